@@ -1,0 +1,1 @@
+#include "engine/chart_import.h"

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/tank_chart.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+// A calibration chart read from text: comma-, semicolon- or tab-separated, with header lines, a
+// "Dip" table and an optional "Fraction" table.
+struct ParsedChart {
+    std::vector<ChartPoint> points;
+    std::vector<double> fraction;
+    std::optional<double> fractionThresholdMm;
+    std::string tankName;
+    // Parse problems in line order, then the chart's own validation issues.
+    std::vector<ChartIssue> issues;
+};
+
+// Never fails: every problem becomes an issue with its line number.
+ParsedChart parseChartCsv(std::string_view text);
+
+// The trimmed fields of one line; always at least one.
+std::vector<std::string> _splitCsv(std::string_view line);
+
+} // namespace korvane

@@ -1,0 +1,1 @@
+#include "engine/tank_chart.h"
