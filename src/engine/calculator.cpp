@@ -28,11 +28,11 @@ DensityResult DensityCalculator::calculate(double density, double temperature) {
         usable = false;
     }
     if (std::fabs(temperature - result.temperatureRow) > 1e-9) {
-        result.warnings.push_back(
-            "Temperature is not on a 0.25 \u00b0C step: row " +
-            fixedDecimals(result.temperatureRow, 2) +
-            " \u00b0C used. The Standard does not intend interpolation on temperature \u2013 please "
-            "read the thermometer to 0.25 \u00b0C.");
+        result.warnings.push_back("Temperature is not on a 0.25 \u00b0C step: row " +
+                                  fixedDecimals(result.temperatureRow, 2) +
+                                  " \u00b0C used. The Standard does not intend interpolation on "
+                                  "temperature \u2013 please "
+                                  "read the thermometer to 0.25 \u00b0C.");
     }
     if (!usable)
         return result;

@@ -7,8 +7,8 @@
 namespace korvane {
 
 struct DensityResult {
-    double observedDensity = 0; // kg/m³, 1 decimal: the density actually used
-    double temperatureRow = 0;  // °C, a multiple of 0.25
+    double observedDensity = 0;      // kg/m³, 1 decimal: the density actually used
+    double temperatureRow = 0;       // °C, a multiple of 0.25
     std::optional<double> density15; // kg/m³, 1 decimal; absent when an input is out of range
     std::optional<double> vcf;       // 4 decimals; absent exactly when density15 is
     std::vector<std::string> warnings;

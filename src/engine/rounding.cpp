@@ -3,6 +3,7 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 
 namespace korvane {
@@ -50,7 +51,8 @@ double roundHalfUpByText(double value, int decimals) {
     // position of the point differs, which the exponent accounts for. Leading zeros of a plain
     // fraction do not change the integer that the kept digits make.
     char buf[40];
-    const auto written = std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
+    const auto written =
+        std::to_chars(buf, buf + sizeof buf, magnitude, std::chars_format::scientific);
     const std::string_view text(buf, static_cast<std::size_t>(written.ptr - buf));
     const std::size_t ePos = text.find('e');
 
@@ -103,7 +105,8 @@ double roundHalfUp(double value, int decimals) {
     if (decimals >= 0 && decimals < static_cast<int>(kPow10.size())) {
         const double scaled = std::fabs(value) * kPow10[static_cast<std::size_t>(decimals)];
         if (scaled < 0x1p31) {
-            const double whole = std::floor(scaled);
+            // Truncation is floor for a non-negative value, and cheaper than a call to floor().
+            const double whole = static_cast<double>(static_cast<std::int64_t>(scaled));
             const double fraction = scaled - whole;
             if (std::fabs(fraction - 0.5) > 0x1p-19) {
                 const double kept = fraction > 0.5 ? whole + 1.0 : whole;
