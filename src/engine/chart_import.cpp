@@ -1,1 +1,229 @@
 #include "engine/chart_import.h"
+
+#include <array>
+#include <charconv>
+#include <cstddef>
+#include <string>
+#include <system_error>
+#include <utility>
+
+namespace korvane {
+
+namespace {
+
+// White space beyond ASCII, in UTF-8: Unicode's White_Space characters and U+FEFF. Text pasted
+// from spreadsheets and word processors brings no-break spaces around cells and inside grouped
+// numbers ("1 890"), and these must go like ordinary spaces.
+constexpr std::array<std::string_view, 20> kWideSpaces = {
+    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
+    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
+    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The length in bytes of the white-space character that begins `s`, or 0.
+std::size_t spaceAtStart(std::string_view s) {
+    if (s.empty())
+        return 0;
+    if (isAsciiSpace(s.front()))
+        return 1;
+    for (const std::string_view space : kWideSpaces)
+        if (s.starts_with(space))
+            return space.size();
+    return 0;
+}
+
+// The length in bytes of the white-space character that ends `s`, or 0.
+std::size_t spaceAtEnd(std::string_view s) {
+    if (s.empty())
+        return 0;
+    if (isAsciiSpace(s.back()))
+        return 1;
+    for (const std::string_view space : kWideSpaces)
+        if (s.ends_with(space))
+            return space.size();
+    return 0;
+}
+
+std::string_view trim(std::string_view s) {
+    while (const std::size_t n = spaceAtStart(s))
+        s.remove_prefix(n);
+    while (const std::size_t n = spaceAtEnd(s))
+        s.remove_suffix(n);
+    return s;
+}
+
+std::string toLower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// A plain decimal number: optional sign, digits with an optional point, optional exponent.
+// White space and commas are dropped first, so commas serve only as thousands separators
+// (there is no decimal comma). Absent for an empty text and for anything that is not such a
+// number, including numbers too large for a double.
+std::optional<double> readNumber(std::string_view field) {
+    std::string text;
+    text.reserve(field.size());
+    while (!field.empty()) {
+        if (const std::size_t n = spaceAtStart(field)) {
+            field.remove_prefix(n);
+            continue;
+        }
+        if (field.front() != ',')
+            text += field.front();
+        field.remove_prefix(1);
+    }
+
+    // from_chars takes a '-' but no '+', and it also reads "inf", "nan" and their kin, which
+    // are no chart values: after at most one sign there must be a digit or the point.
+    std::string_view body = text;
+    const bool plus = body.starts_with('+');
+    if (plus)
+        body.remove_prefix(1);
+    const std::size_t first = !plus && body.starts_with('-') ? 1 : 0;
+    if (first >= body.size() || !(isDigit(body[first]) || body[first] == '.'))
+        return std::nullopt;
+
+    double value = 0;
+    const char* const end = body.data() + body.size();
+    const auto [ptr, ec] = std::from_chars(body.data(), end, value);
+    if (ec != std::errc{} || ptr != end)
+        return std::nullopt;
+    return value;
+}
+
+std::string quoted(std::string_view s) {
+    std::string out;
+    out.reserve(s.size() + 2);
+    out += '"';
+    out += s;
+    out += '"';
+    return out;
+}
+
+enum class Section { header, main, fraction };
+
+} // namespace
+
+std::vector<std::string> _splitCsv(std::string_view line) {
+    // Text copied from a spreadsheet is tab-separated and may hold commas in grouped numbers; a
+    // line with ";" is semicolon-separated only when it has no comma.
+    char separator = ',';
+    if (line.find('\t') != std::string_view::npos)
+        separator = '\t';
+    else if (line.find(';') != std::string_view::npos && line.find(',') == std::string_view::npos)
+        separator = ';';
+
+    std::vector<std::string> fields;
+    std::string field;
+    bool inQuotes = false;
+    for (const char c : line) {
+        if (c == '"') {
+            inQuotes = !inQuotes;
+        } else if (c == separator && !inQuotes) {
+            fields.emplace_back(trim(field));
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    fields.emplace_back(trim(field));
+    return fields;
+}
+
+ParsedChart parseChartCsv(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
+
+    ParsedChart chart;
+    std::optional<double> capacity;
+    std::vector<ChartIssue> parseIssues;
+    std::size_t lineNo = 0;
+    const auto error = [&parseIssues, &lineNo](const std::string& message) {
+        parseIssues.push_back(
+            {IssueLevel::error, "Line " + std::to_string(lineNo) + ": " + message});
+    };
+
+    Section section = Section::header;
+    // Every line feed ends a line, so a text ending in one has a last, empty line; it is blank
+    // and skipped like any other.
+    for (std::size_t start = 0; start <= text.size();) {
+        ++lineNo;
+        std::size_t stop = text.find('\n', start);
+        if (stop == std::string_view::npos)
+            stop = text.size();
+        std::string_view raw = text.substr(start, stop - start);
+        start = stop + 1;
+        if (raw.ends_with('\r'))
+            raw.remove_suffix(1);
+
+        const std::string_view line = trim(raw);
+        if (line.empty() || line.starts_with('#'))
+            continue;
+        const std::vector<std::string> fields = _splitCsv(line);
+        const std::string label = toLower(fields[0]);
+
+        if (label.starts_with("dip")) {
+            section = Section::main;
+            continue;
+        }
+        if (label.starts_with("fraction") && label.find("threshold") == std::string::npos) {
+            section = Section::fraction;
+            continue;
+        }
+
+        if (section == Section::header) {
+            const std::string value = fields.size() > 1 ? fields[1] : std::string();
+            if (label.starts_with("tank")) {
+                chart.tankName = value;
+            } else if (label.starts_with("capacity")) {
+                capacity = readNumber(value);
+                if (!capacity && !value.empty())
+                    error("capacity " + quoted(value) + " is not a number.");
+            } else if (label.find("threshold") != std::string::npos) {
+                chart.fractionThresholdMm = readNumber(value);
+                if (!chart.fractionThresholdMm && !value.empty())
+                    error("threshold " + quoted(value) + " is not a number.");
+            }
+            continue;
+        }
+
+        if (fields.size() < 2) {
+            error("expected two values, found " + quoted(line) + ".");
+            continue;
+        }
+        const std::optional<double> first = readNumber(fields[0]);
+        const std::optional<double> second = readNumber(fields[1]);
+        if (!first || !second) {
+            error(quoted(fields[0]) + " / " + quoted(fields[1]) + " are not numbers.");
+            continue;
+        }
+        if (section == Section::main) {
+            chart.points.push_back({*first, *second});
+        } else {
+            // The volume is kept even when the row is out of order, so that the table's length
+            // is still checked against its nine rows.
+            if (*first != static_cast<double>(chart.fraction.size() + 1))
+                error("fractional rows must be 1, 2, \u2026 9 in order.");
+            chart.fraction.push_back(*second);
+        }
+    }
+
+    chart.issues = std::move(parseIssues);
+    for (ChartIssue& issue :
+         TankChart::validate(chart.points, chart.fraction, chart.fractionThresholdMm, capacity))
+        chart.issues.push_back(std::move(issue));
+    return chart;
+}
+
+} // namespace korvane

@@ -1,1 +1,215 @@
+#include "engine/chart_import.h"
+
 #include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+std::vector<std::string> texts(const std::vector<ChartIssue>& issues) {
+    std::vector<std::string> out;
+    for (const ChartIssue& issue : issues)
+        out.push_back(issue.text());
+    return out;
+}
+
+void expectPoints(const std::vector<ChartPoint>& actual, const std::vector<ChartPoint>& expected) {
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(actual[i].dip, expected[i].dip) << "point " << i;
+        EXPECT_EQ(actual[i].volume, expected[i].volume) << "point " << i;
+    }
+}
+
+TEST(SplitCsv, ChoosesTheSeparatorAndHonoursQuotes) {
+    const struct {
+        const char* line;
+        std::vector<std::string> fields;
+    } cases[] = {
+        {"10,1890", {"10", "1890"}},
+        {"10\t1,890", {"10", "1,890"}},
+        {"10\t1;890", {"10", "1;890"}},
+        {"10;1890", {"10", "1890"}},
+        // With both ";" and "," on the line the comma wins.
+        {"10;1,890", {"10;1", "890"}},
+        {"10,\"1,890\"", {"10", "1,890"}},
+        {"a\"b,c\"d,e", {"ab,cd", "e"}},
+        {"\"open,quote", {"open,quote"}},
+        {" a , b ", {"a", "b"}},
+        {" a ,\tb\t, c ", {"a ,", "b", ", c"}},
+        {",,", {"", "", ""}},
+        {"", {""}},
+        {"\u00A0x\u00A0,\u3000y", {"x", "y"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(_splitCsv(c.line), c.fields);
+    }
+}
+
+TEST(ChartImport, ReadsTheEditorTemplate) {
+    const ParsedChart chart = parseChartCsv("Tank name,HFO Tank 01\n"
+                                            "Fraction threshold dip (mm),100\n"
+                                            "Dip (mm),Volume (L)\n"
+                                            "0,0\n10,1890\n20,3790\n30,5690\n"
+                                            "Fraction (mm),Volume (L)\n"
+                                            "1,189\n2,378\n3,567\n4,756\n5,945\n"
+                                            "6,1134\n7,1323\n8,1512\n9,1701");
+    EXPECT_EQ(chart.tankName, "HFO Tank 01");
+    EXPECT_EQ(chart.fractionThresholdMm, 100.0);
+    expectPoints(chart.points, {{0, 0}, {10, 1890}, {20, 3790}, {30, 5690}});
+    EXPECT_EQ(chart.fraction,
+              (std::vector<double>{189, 378, 567, 756, 945, 1134, 1323, 1512, 1701}));
+    EXPECT_EQ(texts(chart.issues), std::vector<std::string>{});
+}
+
+TEST(ChartImport, ReadsSpreadsheetText) {
+    // Byte-order mark, CRLF, tabs with grouped numbers, a quoted grouped number, a semicolon
+    // line and a no-break space as thousands separator.
+    const ParsedChart chart = parseChartCsv("\xEF\xBB\xBFTank\tT-7\r\n"
+                                            "Dip (mm)\tVolume (L)\r\n"
+                                            "0\t0\r\n"
+                                            "10\t1,890\r\n"
+                                            "20,\"3,790\"\r\n"
+                                            "30;5690\r\n"
+                                            "40\t7\u00A0590\r\n");
+    EXPECT_EQ(chart.tankName, "T-7");
+    expectPoints(chart.points, {{0, 0}, {10, 1890}, {20, 3790}, {30, 5690}, {40, 7590}});
+    EXPECT_EQ(texts(chart.issues), std::vector<std::string>{});
+}
+
+TEST(ChartImport, ReadsOnlyPlainDecimalNumbers) {
+    const struct {
+        const char* field;
+        std::optional<double> number;
+    } cases[] = {
+        {"1890", 1890},
+        {"+5", 5},
+        {"-0.5", -0.5},
+        {".5", 0.5},
+        {"5.", 5},
+        {"1e3", 1000},
+        {"2.5E-1", 0.25},
+        {"1,890.5", 1890.5},
+        {" 1 890 ", 1890},
+        {"1\u202F890", 1890},
+        {"abc", std::nullopt},
+        {"0x10", std::nullopt},
+        {"inf", std::nullopt},
+        {"-infinity", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e", std::nullopt},
+        {"+-5", std::nullopt},
+        {"--5", std::nullopt},
+        {"5-", std::nullopt},
+        {".", std::nullopt},
+        {"+", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1e999", std::nullopt},
+        {"12\u2212", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        // Tab-separated, so that commas stay inside the field.
+        const ParsedChart chart = parseChartCsv(std::string("Dip\n") + c.field + "\t0\n");
+        if (c.number) {
+            ASSERT_EQ(chart.points.size(), 1u);
+            EXPECT_EQ(chart.points[0].dip, *c.number);
+        } else {
+            EXPECT_TRUE(chart.points.empty());
+            ASSERT_FALSE(chart.issues.empty());
+            EXPECT_EQ(chart.issues[0].message,
+                      "Line 2: \"" + std::string(c.field) + "\" / \"0\" are not numbers.");
+        }
+    }
+}
+
+struct IssueCase {
+    const char* what;
+    const char* text;
+    std::vector<std::string> issues;
+};
+
+void PrintTo(const IssueCase& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class ChartImportIssues : public testing::TestWithParam<IssueCase> {};
+
+TEST_P(ChartImportIssues, InLineOrderThenValidation) {
+    EXPECT_EQ(texts(parseChartCsv(GetParam().text).issues), GetParam().issues);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ChartImportIssues,
+    testing::Values(
+        IssueCase{"ThresholdAfterDipLineIsARow",
+                  "Dip (mm),Volume (L)\nFraction threshold dip (mm),100\n0,0\n10,1890\n",
+                  {"ERROR: Line 2: \"Fraction threshold dip (mm)\" / \"100\" are not numbers."}},
+        IssueCase{"OneFieldQuotesTheTrimmedLine",
+                  "Dip\n0,0\n  10 x  \n10,1890",
+                  {"ERROR: Line 3: expected two values, found \"10 x\"."}},
+        IssueCase{"SemicolonLineWithComma",
+                  "Dip\n0;0\n10;1,890\n20;3790",
+                  {"ERROR: Line 3: \"10;1\" / \"890\" are not numbers."}},
+        IssueCase{"EmptySecondField",
+                  "Dip\n0,0\n10,\n20,5",
+                  {"ERROR: Line 3: \"10\" / \"\" are not numbers."}},
+        IssueCase{"FractionRowsOutOfOrderAreStillKept",
+                  "Dip\n0,0\n10,1000\nFraction\n1,90\n2,190\n4,290\n",
+                  {"ERROR: Line 7: fractional rows must be 1, 2, \u2026 9 in order.",
+                   "ERROR: The fractional table must have 9 rows (1 to 9 mm); found 3."}},
+        IssueCase{"BlankAndCommentLinesAreCounted",
+                  "# chart\n\nDip\n0,0\n   \n# 5,50\n10\n",
+                  {"ERROR: Line 7: expected two values, found \"10\".",
+                   "ERROR: The chart needs at least two dip/volume rows."}},
+        IssueCase{"BadHeaderNumbers",
+                  "Capacity (L),lots\nThreshold,1 0 x\nDip\n0,0\n10,1000",
+                  {"ERROR: Line 1: capacity \"lots\" is not a number.",
+                   "ERROR: Line 2: threshold \"1 0 x\" is not a number."}},
+        IssueCase{"EmptyCapacityIsNoCapacity", "Capacity (L),\nCapacity\nDip\n0,0\n10,1000", {}},
+        IssueCase{"CapacityReachesValidation",
+                  "Capacity (L),\"1,200\"\nDip\n0,0\n10,1000",
+                  {"WARNING: Highest chart volume (1000 L) differs from the stated capacity "
+                   "(1200 L) by 16.7 %."}},
+        IssueCase{"LaterCapacityLineReplacesEarlier",
+                  "Capacity,1200\nCapacity,x\nDip\n0,0\n10,1000",
+                  {"ERROR: Line 2: capacity \"x\" is not a number."}},
+        IssueCase{"MixedInLineOrder",
+                  "Threshold,?\nDip\n0,0\nFraction\n2,5\nDip\n10\n5,50\n",
+                  {"ERROR: Line 1: threshold \"?\" is not a number.",
+                   "ERROR: Line 5: fractional rows must be 1, 2, \u2026 9 in order.",
+                   "ERROR: Line 7: expected two values, found \"10\".",
+                   "ERROR: The fractional table must have 9 rows (1 to 9 mm); found 1."}}),
+    [](const testing::TestParamInfo<IssueCase>& param) { return std::string(param.param.what); });
+
+TEST(ChartImport, SectionsHeadersAndLabels) {
+    const ParsedChart chart = parseChartCsv("TANK NO.,T-1\n"
+                                            "Site,North\n"
+                                            "5,50\n" // before any table: ignored
+                                            "Tank,T-2\n"
+                                            "FRACTION (mm),Volume\n"
+                                            "1,10\n2,20\n"
+                                            "DIPS (MM)\n"
+                                            "0,0\n10,100\n"
+                                            "fraction\n"
+                                            "3,30\n"
+                                            "dip\n"
+                                            "20,200,extra\n");
+    EXPECT_EQ(chart.tankName, "T-2");
+    EXPECT_EQ(chart.fractionThresholdMm, std::nullopt);
+    expectPoints(chart.points, {{0, 0}, {10, 100}, {20, 200}});
+    EXPECT_EQ(chart.fraction, (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(texts(chart.issues),
+              std::vector<std::string>{
+                  "ERROR: The fractional table must have 9 rows (1 to 9 mm); found 3."});
+
+    // A tank line with no value empties the name.
+    EXPECT_EQ(parseChartCsv("Tank,A\nTank name\nDip\n0,0\n10,1").tankName, "");
+}
+
+} // namespace
+} // namespace korvane
