@@ -1,1 +1,86 @@
-int main() { return 0; }
+// korvane: the command-line companion of Korvane Pro. This file only finds the subcommand and
+// turns its failures into one line on standard error with exit status 2.
+
+#include "cli/command_line.h"
+#include "cli/commands.h"
+
+#include <array>
+#include <cstdio>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::cli {
+namespace {
+
+struct Command {
+    std::string_view name;
+    std::string_view summary;
+    int (*run)(Args);
+};
+
+// A new subcommand is one line here and one run function.
+constexpr std::array kCommands = {
+    Command{"calc", "density @15 \u00b0C, VCF, net volume, WCF and mass of one sample or of a CSV",
+            runCalc},
+    Command{"chart", "check a tank calibration chart file", runChart},
+    Command{"table", "print every cell of Table 53B or 54B as CSV", runTable},
+};
+
+void printUsage() {
+    std::string text = "Usage: korvane COMMAND [ARGUMENTS]\n"
+                       "\n"
+                       "The command-line companion of Korvane Pro.\n"
+                       "\n"
+                       "Commands:\n";
+    for (const auto& command : kCommands)
+        appendLabelled(text, "  " + std::string(command.name), command.summary, 10);
+    text += "\n"
+            "Run 'korvane COMMAND --help' for the arguments of a command.\n";
+    std::fputs(text.c_str(), stdout);
+}
+
+void printFailure(std::string_view command, std::string_view message, bool pointToHelp) {
+    std::string line = "korvane";
+    if (!command.empty())
+        line += " " + std::string(command);
+    line += ": " + std::string(message);
+    if (pointToHelp)
+        line +=
+            " (see 'korvane" + (command.empty() ? "" : " " + std::string(command)) + " --help')";
+    line += '\n';
+    std::fputs(line.c_str(), stderr);
+}
+
+int run(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        printUsage();
+        return kExitOk;
+    }
+    if (args[0] == "--version") {
+        std::fputs("korvane " KORVANE_VERSION "\n", stdout);
+        return kExitOk;
+    }
+    for (const auto& command : kCommands) {
+        if (command.name != args[0])
+            continue;
+        try {
+            return command.run(Args(args).subspan(1));
+        } catch (const UsageError& error) {
+            printFailure(command.name, error.what(), true);
+        } catch (const IoError& error) {
+            printFailure(command.name, error.what(), false);
+        }
+        return kExitUsage;
+    }
+    printFailure({}, "unknown command \"" + std::string(args[0]) + "\"", true);
+    return kExitUsage;
+}
+
+} // namespace
+} // namespace korvane::cli
+
+int main(int argc, char** argv) {
+    return korvane::cli::run(argc, argv);
+}

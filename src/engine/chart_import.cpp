@@ -1,5 +1,7 @@
 #include "engine/chart_import.h"
 
+#include "engine/number_text.h"
+
 #include <array>
 #include <charconv>
 #include <cstddef>
@@ -63,10 +65,6 @@ std::string toLower(std::string_view s) {
     return out;
 }
 
-bool isDigit(char c) {
-    return c >= '0' && c <= '9';
-}
-
 // A plain decimal number: optional sign, digits with an optional point, optional exponent.
 // White space and commas are dropped first, so commas serve only as thousands separators
 // (there is no decimal comma). Absent for an empty text and for anything that is not such a
@@ -84,22 +82,7 @@ std::optional<double> readNumber(std::string_view field) {
         field.remove_prefix(1);
     }
 
-    // from_chars takes a '-' but no '+', and it also reads "inf", "nan" and their kin, which
-    // are no chart values: after at most one sign there must be a digit or the point.
-    std::string_view body = text;
-    const bool plus = body.starts_with('+');
-    if (plus)
-        body.remove_prefix(1);
-    const std::size_t first = !plus && body.starts_with('-') ? 1 : 0;
-    if (first >= body.size() || !(isDigit(body[first]) || body[first] == '.'))
-        return std::nullopt;
-
-    double value = 0;
-    const char* const end = body.data() + body.size();
-    const auto [ptr, ec] = std::from_chars(body.data(), end, value);
-    if (ec != std::errc{} || ptr != end)
-        return std::nullopt;
-    return value;
+    return parsePlainNumber(text);
 }
 
 std::string quoted(std::string_view s) {
@@ -141,7 +124,7 @@ std::vector<std::string> _splitCsv(std::string_view line) {
     return fields;
 }
 
-ParsedChart parseChartCsv(std::string_view text) {
+ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityOverride) {
     if (text.starts_with("\xEF\xBB\xBF"))
         text.remove_prefix(3);
 
@@ -219,6 +202,8 @@ ParsedChart parseChartCsv(std::string_view text) {
         }
     }
 
+    if (capacityOverride)
+        capacity = capacityOverride;
     chart.issues = std::move(parseIssues);
     for (ChartIssue& issue :
          TankChart::validate(chart.points, chart.fraction, chart.fractionThresholdMm, capacity))

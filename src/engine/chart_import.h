@@ -20,8 +20,10 @@ struct ParsedChart {
     std::vector<ChartIssue> issues;
 };
 
-// Never fails: every problem becomes an issue with its line number.
-ParsedChart parseChartCsv(std::string_view text);
+// Never fails: every problem becomes an issue with its line number. A capacity given here is
+// used for validation instead of the text's own capacity line (which is then still checked).
+ParsedChart parseChartCsv(std::string_view text,
+                          std::optional<double> capacityOverride = std::nullopt);
 
 // The trimmed fields of one line; always at least one.
 std::vector<std::string> _splitCsv(std::string_view line);

@@ -99,4 +99,22 @@ std::string fixedDecimals(double value, int decimals) {
     return text;
 }
 
+std::optional<double> parsePlainNumber(std::string_view text) {
+    // from_chars takes a '-' but no '+', and it also reads "inf", "nan" and their kin: after at
+    // most one sign there must be a digit or the point.
+    const bool plus = text.starts_with('+');
+    if (plus)
+        text.remove_prefix(1);
+    const std::size_t first = !plus && text.starts_with('-') ? 1 : 0;
+    if (first >= text.size() || !((text[first] >= '0' && text[first] <= '9') || text[first] == '.'))
+        return std::nullopt;
+
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc{} || ptr != end || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
 } // namespace korvane

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -15,5 +17,10 @@ std::string shortestText(double value, bool pointZeroOnWhole = false);
 // round such ties to even). A result that rounds to zero is written without a minus sign.
 // Every fixed-decimals text of the system goes through here.
 std::string fixedDecimals(double value, int decimals);
+
+// A plain decimal number: an optional sign ("+" too), digits with an optional point, an optional
+// exponent. The whole text must be used and the number must be finite, so "nan", "inf", hex,
+// "1e999" and the empty text give nothing. Independent of the locale.
+std::optional<double> parsePlainNumber(std::string_view text);
 
 } // namespace korvane

@@ -77,8 +77,7 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
         return issues;
     }
 
-    // Only real increases count as steps: a repeated or falling dip already has its own error
-    // and must not pull the usual step down.
+    // The rises between rows, for the fraction-table check below.
     std::vector<double> steps;
     for (std::size_t i = 0; i < points.size(); ++i) {
         const ChartPoint& p = points[i];
@@ -100,15 +99,12 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
                   " mm (" + _f(prev.volume) + " L). Volume must not decrease.");
     }
 
-    if (!steps.empty()) {
-        std::vector<double> sorted = steps;
-        std::sort(sorted.begin(), sorted.end());
-        const double usual = sorted[sorted.size() / 2];
+    if (const auto usual = usualStep(points)) {
         for (std::size_t i = 1; i < points.size(); ++i) {
             const double gap = points[i].dip - points[i - 1].dip;
-            if (gap > 2 * usual)
+            if (gap > 2 * *usual)
                 warning("Gap of " + _f(gap) + " mm between " + _f(points[i - 1].dip) + " and " +
-                        _f(points[i].dip) + " mm (usual step " + _f(usual) +
+                        _f(points[i].dip) + " mm (usual step " + _f(*usual) +
                         " mm). Values in the gap will be interpolated.");
         }
     }
@@ -137,6 +133,19 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
                     _f(*capacityL) + " L) by " + fixedDecimals(r * 100, 1) + " %.");
     }
     return issues;
+}
+
+std::optional<double> TankChart::usualStep(const std::vector<ChartPoint>& points) {
+    // Only real increases count: a repeated or falling dip has its own error and must not pull
+    // the usual step down.
+    std::vector<double> steps;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        if (points[i].dip > points[i - 1].dip)
+            steps.push_back(points[i].dip - points[i - 1].dip);
+    if (steps.empty())
+        return std::nullopt;
+    std::sort(steps.begin(), steps.end());
+    return steps[steps.size() / 2];
 }
 
 std::string TankChart::_f(double number) {

@@ -53,6 +53,10 @@ public:
                                             std::optional<double> fractionThresholdMm,
                                             std::optional<double> capacityL);
 
+    // The usual dip step: the median of the increases between neighbouring rows (the upper
+    // middle one for an even count); absent when no row rises above the one before.
+    static std::optional<double> usualStep(const std::vector<ChartPoint>& points);
+
     // A number for messages: whole numbers without decimals (1890), others shortest (12.5).
     static std::string _f(double number);
 

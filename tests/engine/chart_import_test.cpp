@@ -211,5 +211,16 @@ TEST(ChartImport, SectionsHeadersAndLabels) {
     EXPECT_EQ(parseChartCsv("Tank,A\nTank name\nDip\n0,0\n10,1").tankName, "");
 }
 
+TEST(ChartImport, AGivenCapacityReplacesTheTextsOwn) {
+    const char* const text = "Capacity,100000\nDip\n0,0\n10,94000\n";
+    const char* const warning = "WARNING: Highest chart volume (94000 L) differs from the stated "
+                                "capacity (100000 L) by 6.0 %.";
+    EXPECT_EQ(texts(parseChartCsv(text).issues), std::vector<std::string>{warning});
+    EXPECT_TRUE(parseChartCsv(text, 94000.0).issues.empty());
+    // The text's capacity line is still read and its problems reported.
+    EXPECT_EQ(texts(parseChartCsv("Capacity,lots\nDip\n0,0\n10,94000\n", 94000.0).issues),
+              std::vector<std::string>{"ERROR: Line 1: capacity \"lots\" is not a number."});
+}
+
 } // namespace
 } // namespace korvane

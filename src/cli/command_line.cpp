@@ -1,0 +1,100 @@
+#include "cli/command_line.h"
+
+#include "engine/number_text.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace korvane::cli {
+
+bool asksForHelp(Args args) {
+    return std::any_of(args.begin(), args.end(),
+                       [](std::string_view arg) { return arg == "--help" || arg == "-h"; });
+}
+
+int printHelp(std::string_view text) {
+    Output out;
+    out.append(text);
+    out.flush();
+    return kExitOk;
+}
+
+double numberArgument(std::string_view text, std::string_view name) {
+    if (const auto value = parsePlainNumber(text))
+        return *value;
+    throw UsageError(std::string(name) + " \"" + std::string(text) + "\" is not a number");
+}
+
+bool ParsedArgs::has(std::string_view name) const {
+    return std::any_of(options.begin(), options.end(),
+                       [name](const Option& option) { return option.name == name; });
+}
+
+std::optional<std::string_view> ParsedArgs::last(std::string_view name) const {
+    for (auto it = options.rbegin(); it != options.rend(); ++it) {
+        if (it->name == name)
+            return it->value;
+    }
+    return std::nullopt;
+}
+
+ParsedArgs parseArgs(Args args, std::span<const OptionSpec> specs) {
+    ParsedArgs parsed;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (!arg.starts_with("--")) {
+            parsed.positional.push_back(arg);
+            continue;
+        }
+        const auto equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const auto spec = std::find_if(specs.begin(), specs.end(),
+                                       [name](const OptionSpec& s) { return s.name == name; });
+        if (spec == specs.end())
+            throw UsageError("unknown option " + std::string(name));
+        if (!spec->takesValue) {
+            if (equals != std::string_view::npos)
+                throw UsageError("option " + std::string(name) + " takes no value");
+            parsed.options.push_back({name, {}});
+        } else if (equals != std::string_view::npos) {
+            parsed.options.push_back({name, arg.substr(equals + 1)});
+        } else if (i + 1 < args.size()) {
+            parsed.options.push_back({name, args[++i]});
+        } else {
+            throw UsageError("option " + std::string(name) + " needs a value");
+        }
+    }
+    return parsed;
+}
+
+std::size_t displayWidth(std::string_view text) {
+    // Continuation bytes (10xxxxxx) do not start a code point.
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+void appendLabelled(std::string& out, std::string_view label, std::string_view value,
+                    std::size_t width) {
+    out += label;
+    const std::size_t used = displayWidth(label);
+    out.append(used < width ? width - used : 1, ' ');
+    out += value;
+    out += '\n';
+}
+
+void Output::flush() {
+    if (!buffer_.empty() &&
+        std::fwrite(buffer_.data(), 1, buffer_.size(), stdout) != buffer_.size())
+        throw IoError(std::string("could not write the output: ") + std::strerror(errno));
+    buffer_.clear();
+    if (std::fflush(stdout) != 0)
+        throw IoError(std::string("could not write the output: ") + std::strerror(errno));
+}
+
+} // namespace korvane::cli

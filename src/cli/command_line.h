@@ -1,0 +1,97 @@
+#pragma once
+
+// What every korvane command shares: the two kinds of failure that end a run with status 2, the
+// number reader, the option splitter and the buffered writer to standard output.
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane::cli {
+
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFindings = 1; // the run went through but found errors in its input
+inline constexpr int kExitUsage = 2;    // bad arguments or unreadable input
+
+// A bad argument: main prints the message on one line with a pointer to the command's help.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A file or stream that cannot be read or written (a missing file, text in no known encoding, a
+// full disk): one line, without the pointer to the help, since the arguments were fine.
+class IoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using Args = std::span<const std::string_view>;
+
+// "--help" or "-h" anywhere among the arguments wins over everything else.
+bool asksForHelp(Args args);
+
+// Writes a command's help text to standard output; returns kExitOk.
+int printHelp(std::string_view text);
+
+// parsePlainNumber, or a UsageError naming the argument: `DENSITY "abc" is not a number`.
+double numberArgument(std::string_view text, std::string_view name);
+
+// "--name value" or "--name=value" for options with a value, "--name" for flags. Anything else
+// is positional, including negative numbers such as "-18".
+struct OptionSpec {
+    std::string_view name; // with the leading "--"
+    bool takesValue = false;
+};
+
+struct ParsedArgs {
+    struct Option {
+        std::string_view name;
+        std::string_view value; // empty for flags
+    };
+    std::vector<std::string_view> positional;
+    std::vector<Option> options; // in the order given; an option may repeat
+
+    bool has(std::string_view name) const;
+    std::optional<std::string_view> last(std::string_view name) const;
+};
+
+// Throws UsageError for an unknown option, a missing value or a value given to a flag.
+ParsedArgs parseArgs(Args args, std::span<const OptionSpec> specs);
+
+// The number of terminal columns a UTF-8 text takes, counting every code point as one.
+std::size_t displayWidth(std::string_view text);
+
+// `label` padded to `width` columns, then `value`, then a line feed: the aligned
+// "Density @15 °C        860.3 kg/m³" lines of the human-readable output.
+void appendLabelled(std::string& out, std::string_view label, std::string_view value,
+                    std::size_t width);
+
+// Standard output through one large buffer: the table and CSV commands write megabytes, and a
+// write per line would cost more than computing them. Throws IoError if the write fails.
+class Output {
+public:
+    Output() { buffer_.reserve(kFlushAt + 4096); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    std::string& buffer() { return buffer_; }
+    void append(std::string_view text) { buffer_ += text; }
+    void flushIfLarge() {
+        if (buffer_.size() >= kFlushAt)
+            flush();
+    }
+    // Must be called at the end: the destructor writes nothing, so a run that ends in an
+    // exception does not append a partial tail to what was already written.
+    void flush();
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+    std::string buffer_;
+};
+
+} // namespace korvane::cli
