@@ -1,0 +1,295 @@
+#include "data/backup.h"
+
+#include "data/json_read.h"
+#include "data/json_scan.h"
+#include "data/keys.h"
+#include "data/store.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+const char* const kNotABackup = "This is not a Korvane Pro backup file.";
+const char* const kNewerVersion =
+    "This backup was made by a newer version of Korvane Pro. Update the app, then restore it.";
+const char* const kDamaged = "The backup file is damaged or incomplete, so it cannot be restored.";
+
+// A member that is missing or null counts as absent.
+bool member(const json::Object& object, std::string_view name, json::Element& out) {
+    const auto found = json::find(object, name);
+    if (!found || found->is_null())
+        return false;
+    out = *found;
+    return true;
+}
+
+// The member as an object; a missing or null member reads as an empty one.
+json::Element objectOrEmpty(const json::Object& parent, std::string_view name,
+                            simdjson::dom::parser& emptyParser) {
+    json::Element value;
+    if (!member(parent, name, value))
+        return json::parse(emptyParser, std::string_view("{}"));
+    if (!value.is_object())
+        throw DataError(std::string(name) + ": expected an object");
+    return value;
+}
+
+template <class Record>
+std::vector<Record> recordsOrEmpty(const json::Object& parent, std::string_view name) {
+    json::Element value;
+    if (!member(parent, name, value))
+        return {};
+    return json::records<Record>(value, name);
+}
+
+// The backup version as a whole number: absent is 0, a fraction is dropped.
+double versionOf(const json::Object& root) {
+    json::Element value;
+    if (!member(root, "version", value))
+        return 0;
+    double number = 0;
+    if (value.is_int64())
+        number = static_cast<double>(value.get_int64().value());
+    else if (value.is_uint64())
+        number = static_cast<double>(value.get_uint64().value());
+    else if (value.get_double().get(number))
+        throw DataError("\"version\" of the backup is not a number");
+    return std::trunc(number);
+}
+
+} // namespace
+
+std::size_t BackupInfo::readingCount() const {
+    std::size_t count = 0;
+    for (const auto& [id, list] : readings)
+        count += list.size();
+    return count;
+}
+
+namespace {
+
+// One reading list of a backup, read on its own: its records, or why they could not be built.
+struct ReadingPiece {
+    std::string_view tankId;
+    std::vector<Reading> readings;
+    std::string error; // a damaged list; reported only if a tank of the backup owns it
+};
+
+// A backup is mostly its reading lists. Parsing the document whole makes the JSON parser hold
+// an index of every value of it at once (several times the size of the text); reading each
+// list on its own with one parser, and the rest of the document with the lists left out, keeps
+// that to the size of the largest list. Gives false when the document does not have the usual
+// shape; it is then read whole.
+bool splitReadings(std::string_view text, std::string& skeleton,
+                   std::vector<ReadingPiece>& pieces) {
+    const auto members = membersAt(text, {"data", "readings"});
+    if (!members || members->empty())
+        return false;
+    skeleton.reserve(text.size() / 8);
+    const char* copied = text.data();
+    for (const auto& member : *members) {
+        skeleton.append(copied, member.value.data());
+        skeleton += "[]";
+        copied = member.value.data() + member.value.size();
+    }
+    skeleton.append(copied, text.data() + text.size());
+
+    simdjson::dom::parser parser;
+    for (const auto& member : *members) {
+        // Invalid JSON anywhere makes the whole text undecodable.
+        const json::Element list = json::parse(parser, member.value);
+        ReadingPiece piece{member.key, {}, {}};
+        if (!list.is_null()) {
+            try {
+                piece.readings = json::records<Reading>(list, member.key);
+            } catch (const std::exception& error) {
+                piece.error = error.what();
+            }
+        }
+        pieces.push_back(std::move(piece));
+    }
+    return true;
+}
+
+} // namespace
+
+BackupInfo BackupInfo::parse(std::string_view text) {
+    std::string skeleton;
+    std::vector<ReadingPiece> pieces;
+    bool split = false;
+    try {
+        split = splitReadings(text, skeleton, pieces);
+    } catch (const DataError&) {
+        throw BackupFormatError(kNotABackup);
+    }
+
+    simdjson::dom::parser parser;
+    json::Element rootValue;
+    const std::string_view document = split ? std::string_view(skeleton) : text;
+    if (parser.parse(document.data(), document.size()).get(rootValue))
+        throw BackupFormatError(kNotABackup);
+    json::Object root;
+    std::string_view format;
+    json::Element formatValue;
+    if (rootValue.get_object().get(root) || !member(root, "format", formatValue) ||
+        formatValue.get_string().get(format) || format != kBackupFormat)
+        throw BackupFormatError(kNotABackup);
+
+    if (versionOf(root) > kBackupVersion)
+        throw BackupFormatError(kNewerVersion);
+
+    try {
+        BackupInfo info;
+        json::Element dataValue;
+        json::Object data;
+        if (!member(root, "data", dataValue) || dataValue.get_object().get(data))
+            throw DataError("\"data\" is not an object");
+
+        info.tanks = recordsOrEmpty<Tank>(data, "tanks");
+        simdjson::dom::parser emptyParser;
+        const json::Object readings =
+            objectOrEmpty(data, "readings", emptyParser).get_object().value();
+
+        json::Element created;
+        std::string_view createdText;
+        if (member(root, "created", created) && !created.get_string().get(createdText))
+            info.created = DateTime::parseIso(createdText);
+
+        json::Element app;
+        if (member(root, "app", app) && !app.is_string())
+            throw DataError("\"app\" is not a text");
+
+        simdjson::dom::parser settingsParser;
+        info.settings = AppSettings::fromJson(objectOrEmpty(data, "settings", settingsParser));
+        info.plants = recordsOrEmpty<Plant>(data, "plants");
+        for (const auto& tank : info.tanks) {
+            if (info.readings.contains(tank.id))
+                continue; // a repeated tank id shares the list
+            if (!split) {
+                info.readings[tank.id] = recordsOrEmpty<Reading>(readings, tank.id);
+                continue;
+            }
+            // The last list under the id counts, as when the document is read whole.
+            const auto piece =
+                std::find_if(pieces.rbegin(), pieces.rend(),
+                             [&](const ReadingPiece& p) { return p.tankId == tank.id; });
+            if (piece == pieces.rend()) {
+                info.readings[tank.id] = {};
+            } else if (!piece->error.empty()) {
+                throw DataError(piece->error);
+            } else {
+                info.readings[tank.id] = std::move(piece->readings);
+            }
+        }
+        info.receipts = recordsOrEmpty<Receipt>(data, "receipts");
+        return info;
+    } catch (const std::exception&) {
+        throw BackupFormatError(kDamaged);
+    }
+}
+
+std::string AppStore::backupDocument(const DateTime& created) const {
+    JsonWriter out;
+    // Room for the usual size of a reading in one go; the rest grows as needed.
+    out.reserve(readingCount() * 240 + (tanks_.size() + receipts_.size()) * 1024 + 65536);
+    out.beginObject();
+    out.key("format").value(kBackupFormat);
+    out.key("version").value(kBackupVersion);
+    out.key("app").value(kAppVersion);
+    out.key("created").value(created.toIso());
+    out.key("data").beginObject();
+    out.key("settings");
+    settings_.toJson(out);
+    out.key("plants");
+    writeRecords(out, plants_);
+    out.key("tanks");
+    writeRecords(out, tanks_);
+    out.key("readings").beginObject();
+    for (const auto& tank : tanks_) {
+        out.key(tank.id);
+        const auto it = readings_.find(tank.id);
+        writeRecords(out, it == readings_.end() ? std::vector<Reading>{} : it->second);
+    }
+    out.endObject();
+    out.key("receipts");
+    writeRecords(out, receipts_);
+    out.endObject();
+    out.endObject();
+    return out.take();
+}
+
+std::string AppStore::exportBackup() const {
+    return backupDocument(Clock::now());
+}
+
+void AppStore::_replaceWith(const BackupInfo& info, WriteBatch& batch) {
+    std::vector<std::string> previousTankIds;
+    for (const auto& tank : tanks_)
+        previousTankIds.push_back(tank.id);
+    const auto previousLastBackup = settings_.lastBackupAt;
+
+    settings_ = info.settings;
+    if (!info.plants.empty())
+        settings_.setupDone = true;
+    if (!settings_.lastBackupAt)
+        settings_.lastBackupAt = previousLastBackup;
+
+    plants_ = info.plants;
+    tanks_ = info.tanks;
+    receipts_ = info.receipts;
+    readings_.clear();
+    readingTimes_.clear();
+    for (const auto& tank : tanks_) {
+        const auto it = info.readings.find(tank.id);
+        readings_[tank.id] = it == info.readings.end() ? std::vector<Reading>{} : it->second;
+    }
+
+    if (!plants_.empty() && (!settings_.activePlantId ||
+                             std::none_of(plants_.begin(), plants_.end(), [&](const Plant& p) {
+                                 return p.id == *settings_.activePlantId;
+                             })))
+        settings_.activePlantId = plants_.front().id;
+
+    announce();
+
+    batch.write(std::string(keys::kSettings), recordJson(settings_))
+        .write(std::string(keys::kPlants), recordsJson(plants_))
+        .write(std::string(keys::kTanks), recordsJson(tanks_))
+        .write(std::string(keys::kReceipts), recordsJson(receipts_));
+    for (const auto& id : previousTankIds)
+        if (!readings_.contains(id))
+            batch.remove(keys::readings(id));
+    for (const auto& tank : tanks_)
+        batch.write(keys::readings(tank.id), readingsText(tank.id));
+}
+
+// The writes of the restore and of its safety copy are one transaction: a failure leaves the
+// stored data and the previous safety copy exactly as they were.
+void AppStore::restoreBackup(const BackupInfo& info) {
+    const DateTime created = Clock::now();
+    const std::string safety = backupDocument(created);
+    WriteBatch batch;
+    _replaceWith(info, batch);
+    batch.write(std::string(keys::kSafety), safety);
+    commit(batch);
+    lastRestoreAt_ = DateTime::parseIso(created.toIso());
+    announce();
+}
+
+void AppStore::undoRestore() {
+    const auto safety = backend_->read(std::string(keys::kSafety));
+    if (!safety)
+        return;
+    const BackupInfo info = BackupInfo::parse(*safety);
+    WriteBatch batch;
+    _replaceWith(info, batch);
+    batch.remove(std::string(keys::kSafety));
+    commit(batch);
+    lastRestoreAt_.reset();
+    announce();
+}
+
+} // namespace korvane

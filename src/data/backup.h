@@ -1,0 +1,42 @@
+#pragma once
+
+#include "data/models.h"
+
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korvane {
+
+inline constexpr std::string_view kAppVersion = "0.5.0";
+inline constexpr std::string_view kBackupFormat = "korvane-backup";
+inline constexpr int kBackupVersion = 1;
+
+// A text that is not a backup this version can restore; the message is for the user.
+class BackupFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The contents of a backup document.
+struct BackupInfo {
+    std::optional<DateTime> created;
+    AppSettings settings;
+    std::vector<Plant> plants;
+    std::vector<Tank> tanks;
+    std::map<std::string, std::vector<Reading>> readings; // one entry for every tank
+    std::vector<Receipt> receipts;
+
+    std::string company() const { return plants.empty() ? std::string() : plants.front().name; }
+    std::string site() const { return plants.empty() ? std::string() : plants.front().site; }
+    std::size_t readingCount() const;
+
+    // Raises BackupFormatError with one of three messages for a document it cannot restore, and
+    // DataError when "version" is present but not a number.
+    static BackupInfo parse(std::string_view text);
+};
+
+} // namespace korvane

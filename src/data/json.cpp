@@ -1,0 +1,295 @@
+#include "data/json.h"
+
+#include "data/json_read.h"
+#include "data/memory.h"
+#include "engine/number_text.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace korvane {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+// The length of the UTF-8 sequence that starts at `p` (a byte of 0x80 or more), or 0 when the
+// bytes there are not one: a stray continuation byte, a cut-off sequence, an overlong form, a
+// surrogate or a code point above U+10FFFF.
+std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
+    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
+    const std::size_t available = static_cast<std::size_t>(end - p);
+    const unsigned char lead = p[0];
+    if (lead >= 0xC2 && lead <= 0xDF)
+        return available >= 2 && continuation(p[1]) ? 2 : 0;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        if (available < 3 || !continuation(p[1]) || !continuation(p[2]))
+            return 0;
+        if (lead == 0xE0 && p[1] < 0xA0) // overlong
+            return 0;
+        if (lead == 0xED && p[1] >= 0xA0) // surrogate
+            return 0;
+        return 3;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        if (available < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
+            return 0;
+        if (lead == 0xF0 && p[1] < 0x90) // overlong
+            return 0;
+        if (lead == 0xF4 && p[1] >= 0x90) // above U+10FFFF
+            return 0;
+        return 4;
+    }
+    return 0;
+}
+
+// Writes `text` in quotes with JSON's escapes; needs room for 6 characters per byte and 2.
+char* writeQuoted(char* out, std::string_view text) {
+    *out++ = '"';
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const auto* end = p + text.size();
+    while (p < end) {
+        // Eight plain characters at a time: no control character, quote, backslash or byte
+        // from 0x80 among them.
+        if (end - p >= 8) {
+            std::uint64_t chunk;
+            std::memcpy(&chunk, p, 8);
+            constexpr std::uint64_t kOnes = 0x0101010101010101;
+            constexpr std::uint64_t kHighs = 0x8080808080808080;
+            const auto hasZeroByte = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighs; };
+            const std::uint64_t special = ((chunk - kOnes * 0x20) & ~chunk) |
+                                          hasZeroByte(chunk ^ (kOnes * '"')) |
+                                          hasZeroByte(chunk ^ (kOnes * '\\')) | chunk;
+            if ((special & kHighs) == 0) {
+                std::memcpy(out, p, 8);
+                out += 8;
+                p += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *p;
+        if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\') {
+            *out++ = static_cast<char>(c);
+            ++p;
+            continue;
+        }
+        if (c >= 0x80) {
+            const std::size_t length = utf8SequenceLength(p, end);
+            if (length == 0) {
+                std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD REPLACEMENT CHARACTER
+                out += 3;
+                ++p;
+                continue;
+            }
+            std::memcpy(out, p, length);
+            out += length;
+            p += length;
+            continue;
+        }
+        *out++ = '\\';
+        switch (c) {
+        case '"':
+            *out++ = '"';
+            break;
+        case '\\':
+            *out++ = '\\';
+            break;
+        case '\b':
+            *out++ = 'b';
+            break;
+        case '\f':
+            *out++ = 'f';
+            break;
+        case '\n':
+            *out++ = 'n';
+            break;
+        case '\r':
+            *out++ = 'r';
+            break;
+        case '\t':
+            *out++ = 't';
+            break;
+        default:
+            *out++ = 'u';
+            *out++ = '0';
+            *out++ = '0';
+            *out++ = kHex[c >> 4];
+            *out++ = kHex[c & 0xF];
+        }
+        ++p;
+    }
+    *out++ = '"';
+    return out;
+}
+
+constexpr std::size_t quotedRoom(std::string_view text) {
+    return text.size() * 6 + 2;
+}
+
+// The longest plain number: "-0.0000012345678901234567", or 21 digits with a sign and ".0".
+constexpr std::size_t kMaxNumber = 26;
+
+// Most stored numbers have a few decimals (28.5 °C, 991.3 kg/m³, 0.0011, 45678.25 L), and
+// to_chars's general search for the shortest digits costs several times what they need. For
+// a number that is n / 10^k exactly as a double, with k at most 6 and n at most 2^50, the
+// smallest such k gives the shortest text: below 2^50 one unit in the last place of the number
+// is less than a quarter of 10^-k, so n is the only candidate with k decimals, the rounded
+// product finds it when it exists, and a text with fewer decimals would have been found first.
+// The text reads back to the number because reading rounds n / 10^k exactly as the division
+// does. Writes it and returns the end, or nullptr for every other number.
+char* writeShortDecimal(char* out, double number) {
+    static constexpr double kPowers[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6};
+    const double magnitude = std::fabs(number);
+    for (int k = 0; k <= 6; ++k) {
+        const double power = kPowers[k];
+        const double scaled = magnitude * power;
+        if (!(scaled <= 0x1p50))
+            return nullptr;
+        const double whole = (scaled + 0x1p52) - 0x1p52; // nearest integer, without a libm call
+        // A candidate lies within scaled·2^-52 of the product (half a unit in the last place of
+        // the number, scaled, and the product's rounding); this cheap test spares the division
+        // for the others.
+        if (std::fabs(scaled - whole) > scaled * 0x1p-50 || whole / power != magnitude)
+            continue;
+
+        static constexpr std::uint64_t kWholePowers[] = {1,      10,      100,      1000,
+                                                         10'000, 100'000, 1'000'000};
+        const auto n = static_cast<std::uint64_t>(whole);
+        if (number < 0)
+            *out++ = '-';
+        out = std::to_chars(out, out + 17, n / kWholePowers[k]).ptr;
+        *out++ = '.';
+        if (k == 0) {
+            *out++ = '0';
+            return out;
+        }
+        std::uint64_t fraction = n % kWholePowers[k];
+        for (int i = k - 1; i >= 0; --i) {
+            out[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        return out + k;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void JsonWriter::grow(std::size_t bytes) {
+    // Grows the written size in steps within the capacity (resize fills what it adds), and the
+    // capacity itself geometrically, as std::string does.
+    constexpr std::size_t kStep = 4096;
+    const std::size_t needed = size_ + bytes;
+    out_.resize(std::max(needed, std::min(out_.capacity(), size_ + kStep)));
+}
+
+JsonWriter& JsonWriter::key(std::string_view name) {
+    char* p = room(quotedRoom(name) + 1);
+    p = writeQuoted(p, name);
+    *p++ = ':';
+    return done(p, false);
+}
+
+JsonWriter& JsonWriter::value(std::string_view text) {
+    return done(writeQuoted(room(quotedRoom(text)), text));
+}
+
+JsonWriter& JsonWriter::value(double number) {
+    if (!std::isfinite(number)) {
+        std::string message = "JSON cannot hold the number ";
+        message += shortestText(number);
+        throw DataError(message);
+    }
+    char* p = room(kMaxNumber);
+    if (char* end = writeShortDecimal(p, number))
+        return done(end);
+    const double magnitude = std::fabs(number);
+    if (magnitude >= 1e-6 && magnitude < 1e21) {
+        // shortestText's plain form, written in place: to_chars gives the shortest digits that
+        // read back to the same double.
+        p = std::to_chars(p, p + kMaxNumber, number, std::chars_format::fixed).ptr;
+        if (std::trunc(number) == number) { // whole numbers are written without a point
+            *p++ = '.';
+            *p++ = '0';
+        }
+        return done(p);
+    }
+    const std::string text = shortestText(number, true); // "1e-7", "1e+21"
+    p = room(text.size());
+    std::memcpy(p, text.data(), text.size());
+    return done(p + text.size());
+}
+
+JsonWriter& JsonWriter::value(std::int64_t number) {
+    char* p = room(20);
+    return done(std::to_chars(p, p + 20, number).ptr);
+}
+
+JsonWriter& JsonWriter::value(bool flag) {
+    return raw(flag ? "true" : "false");
+}
+
+JsonWriter& JsonWriter::value(const DateTime& time) {
+    char* p = room(DateTime::kIsoCapacity + 2);
+    *p++ = '"';
+    p = time.writeIso(p);
+    *p++ = '"';
+    return done(p);
+}
+
+JsonWriter& JsonWriter::null() {
+    return raw("null");
+}
+
+JsonWriter& JsonWriter::raw(std::string_view json) {
+    char* p = room(json.size());
+    std::memcpy(p, json.data(), json.size());
+    return done(p + json.size());
+}
+
+void JsonWriter::reserve(std::size_t bytes) {
+    out_.reserve(bytes);
+    prefaultForWriting(out_.data() + out_.size(), out_.capacity() - out_.size());
+}
+
+namespace json {
+
+void fail(Where where, std::string_view problem) {
+    std::string message(where.record);
+    if (!where.key.empty()) {
+        message += " \"";
+        message += where.key;
+        message += '"';
+    }
+    message += ": ";
+    message += problem;
+    throw DataError(message);
+}
+
+namespace {
+
+Element parsed(simdjson::simdjson_result<Element> result) {
+    Element element;
+    if (const auto error = std::move(result).get(element); error != simdjson::SUCCESS) {
+        std::string message = "invalid JSON: ";
+        message += simdjson::error_message(error);
+        throw DataError(message);
+    }
+    return element;
+}
+
+} // namespace
+
+Element parse(simdjson::dom::parser& parser, const std::string& text) {
+    return parsed(parser.parse(text));
+}
+
+Element parse(simdjson::dom::parser& parser, std::string_view text) {
+    return parsed(parser.parse(text.data(), text.size(), true));
+}
+
+} // namespace json
+
+} // namespace korvane

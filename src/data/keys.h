@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace korvane::keys {
+
+// Every collection is one JSON text under one of these keys.
+inline constexpr std::string_view kSettings = "kv1.settings";
+inline constexpr std::string_view kPlants = "kv1.plants";
+inline constexpr std::string_view kTanks = "kv1.tanks";
+inline constexpr std::string_view kReceipts = "kv1.receipts";
+inline constexpr std::string_view kSafety = "kv1.safety";
+inline constexpr std::string_view kReadingsPrefix = "kv1.readings.";
+
+inline std::string readings(std::string_view tankId) {
+    std::string key(kReadingsPrefix);
+    key += tankId;
+    return key;
+}
+
+} // namespace korvane::keys

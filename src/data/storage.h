@@ -1,0 +1,125 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace korvane {
+
+// A failure of the stored data: a write that did not reach the disk, a database that cannot be
+// used. The message says what failed.
+class StorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The data folder is held by another running copy of the program.
+class StorageLockedError : public StorageError {
+public:
+    using StorageError::StorageError;
+};
+
+// The writes of one store operation: each key gets a new text, or is removed (no text).
+// Applied in order, all or nothing.
+struct WriteBatch {
+    std::vector<std::pair<std::string, std::optional<std::string>>> changes;
+
+    WriteBatch& write(std::string key, std::string text) {
+        changes.emplace_back(std::move(key), std::move(text));
+        return *this;
+    }
+    WriteBatch& remove(std::string key) {
+        changes.emplace_back(std::move(key), std::nullopt);
+        return *this;
+    }
+};
+
+// The key-value store of texts that holds every collection under its "kv1." key.
+class StorageBackend {
+public:
+    // Texts that read() returns have at least this much spare capacity.
+    static constexpr std::size_t kReadSlack = 64;
+
+    virtual ~StorageBackend() = default;
+
+    virtual std::optional<std::string> read(const std::string& key) = 0;
+    // Commits every change of the batch as one transaction, or none of them; raises
+    // StorageError when it cannot.
+    virtual void apply(const WriteBatch& batch) = 0;
+    // All keys that hold a text, in ascending order.
+    virtual std::vector<std::string> keys() = 0;
+    // Keeps a complete copy of everything stored, as it is now, where no later write touches it,
+    // and tells where it is (a file path, or a key prefix). Raises StorageError when it cannot.
+    virtual std::string preserveCopy() = 0;
+    // True when the texts survive the end of the run.
+    virtual bool persistent() const = 0;
+
+    void write(const std::string& key, const std::string& text) {
+        apply(WriteBatch().write(key, text));
+    }
+    void remove(const std::string& key) { apply(WriteBatch().remove(key)); }
+};
+
+// Texts in memory for one run, used when the preferences database cannot be opened (and in
+// tests).
+class MemoryBackend : public StorageBackend {
+public:
+    explicit MemoryBackend(bool persistent = false) : persistent_(persistent) {}
+
+    std::optional<std::string> read(const std::string& key) override;
+    void apply(const WriteBatch& batch) override;
+    std::vector<std::string> keys() override;
+    // Copies every "kv1." key that is not itself a copy to "kv1.recovery." + key; returns
+    // "kv1.recovery.".
+    std::string preserveCopy() override;
+    bool persistent() const override { return persistent_; }
+
+private:
+    std::map<std::string, std::string> texts_;
+    bool persistent_;
+};
+
+// The per-user preferences database: one SQLite file in the given folder, table
+// kv(key TEXT PRIMARY KEY, value TEXT NOT NULL), WAL journal with full sync, readable and
+// writable by its user only. One process at a time holds the folder.
+class PrefsBackend : public StorageBackend {
+public:
+    static constexpr const char* kDatabaseFile = "korvane.sqlite3";
+    // Held with an exclusive lock for the backend's whole life: one writer per folder.
+    static constexpr const char* kLockFile = "korvane.lock";
+
+    // Opens (creating when needed, owner-only) the folder and the database in it. Raises
+    // StorageLockedError when another backend, in this or another process, holds the folder;
+    // any other failure gives a MemoryBackend that is not persistent, so the program can still
+    // run, and puts the reason into `whyNot` when it is given.
+    static std::unique_ptr<StorageBackend> open(const std::filesystem::path& folder,
+                                                std::string* whyNot = nullptr);
+
+    ~PrefsBackend() override;
+    PrefsBackend(const PrefsBackend&) = delete;
+    PrefsBackend& operator=(const PrefsBackend&) = delete;
+
+    std::optional<std::string> read(const std::string& key) override;
+    void apply(const WriteBatch& batch) override;
+    std::vector<std::string> keys() override;
+    // A complete database file beside the live one, named with the local time of the copy
+    // ("korvane-recovery-20261215-021500.sqlite3", "-2" and so on when that name is taken);
+    // returns its path.
+    std::string preserveCopy() override;
+    bool persistent() const override { return true; }
+
+    const std::filesystem::path& databasePath() const { return path_; }
+
+private:
+    struct Impl;
+    PrefsBackend(std::filesystem::path path, std::unique_ptr<Impl> impl);
+    std::filesystem::path path_;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace korvane

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "data/backup.h"
+#include "data/evaluation.h"
+#include "data/models.h"
+#include "data/storage.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korvane {
+
+// What went wrong when the saved data was read at start, and where the untouched copy of it
+// was kept before anything could overwrite it.
+struct LoadProblem {
+    std::string error;
+    std::string copyLocation; // empty when no copy could be made; then nothing is written
+};
+
+// The single owner of all data while the program runs. Every change follows one order: change
+// memory, announce once to the listeners, then write the affected keys as one transaction. A
+// failing write raises StorageError; the change in memory stays.
+//
+// Lists and lookups hand out pointers to the records the store holds; they stay valid until the
+// next change. To change a record, copy it, set its fields and pass it to the operation.
+class AppStore {
+public:
+    using Listener = std::function<void()>;
+    using ListenerId = std::uint64_t;
+
+    // Creates the store over the backend and loads everything stored.
+    static std::unique_ptr<AppStore> open(std::unique_ptr<StorageBackend> backend);
+
+    ListenerId addListener(Listener listener);
+    void removeListener(ListenerId id);
+
+    // Queries.
+    const AppSettings& settings() const { return settings_; }
+    const std::vector<Plant>& plants() const { return plants_; }
+    const std::vector<Tank>& tanks() const { return tanks_; }
+    const std::vector<Receipt>& receipts() const { return receipts_; }
+    const std::optional<DateTime>& lastRestoreAt() const { return lastRestoreAt_; }
+    const std::optional<LoadProblem>& loadProblem() const { return loadProblem_; }
+    bool persistent() const { return backend_->persistent(); }
+
+    const Plant* activePlant() const;
+    std::vector<const Tank*> activeTanks() const;
+    // Sorted by sortOrder, then name in character-code order.
+    std::vector<const Tank*> tanksOf(const std::string& plantId) const;
+    const Tank* tankById(const std::string& id) const;
+    // Newest first.
+    std::vector<const Reading*> readingsOf(const std::string& tankId) const;
+    // The reading with the latest time not after `at` (any time when absent); of equal times
+    // the one entered first.
+    const Reading* latestReading(const std::string& tankId,
+                                 std::optional<DateTime> at = std::nullopt) const;
+    const Reading* readingById(const std::string& tankId, const std::string& id) const;
+    const Receipt* receiptOfReading(const Reading& reading) const;
+    const Receipt* receiptById(const std::string& id) const;
+    std::optional<ReceiptResult> receiptResult(const Receipt& receipt) const;
+    // The active plant's receipts, newest first by the time of their after reading.
+    std::vector<const Receipt*> activeReceipts() const;
+    std::string suggestFormNo(ReceiptKind kind) const;
+    std::size_t readingCount() const;
+    bool hasData() const;
+    PlantStock stockOn(const DateTime& date) const;
+    bool backupDue() const;
+
+    // Changes.
+    const Plant& savePlant(const Plant& plant);
+    void saveTank(const Tank& tank);
+    void deleteTank(const std::string& id);
+    void addReading(const Reading& reading);
+    void updateReading(const Reading& reading);
+    void deleteReading(const Reading& reading);
+    void saveReceipt(const Receipt& receipt, const Reading& after, const Reading& before);
+    void deleteReceipt(const Receipt& receipt);
+    void updateSettings(const std::function<void(AppSettings&)>& change);
+    void markBackedUp();
+
+    // Backups.
+    std::string exportBackup() const;
+    void restoreBackup(const BackupInfo& info);
+    void undoRestore();
+
+private:
+    explicit AppStore(std::unique_ptr<StorageBackend> backend);
+    void _load();
+    void announce();
+    void commit(const WriteBatch& batch);
+    void _replaceWith(const BackupInfo& info, WriteBatch& batch);
+    std::string backupDocument(const DateTime& created) const;
+    std::string readingsText(const std::string& tankId) const;
+    // A tank's reading list for changing; forgets the tank's cached reading times.
+    std::vector<Reading>& readingList(const std::string& tankId);
+    const std::vector<std::int64_t>& readingTimes(const std::string& tankId) const;
+
+    std::unique_ptr<StorageBackend> backend_;
+    AppSettings settings_;
+    std::vector<Plant> plants_;
+    std::vector<Tank> tanks_;
+    std::map<std::string, std::vector<Reading>> readings_;
+    // Each tank's reading times in list order, packed together: finding the reading in force
+    // on a day scans these instead of every whole reading (for the stock of all tanks of a large
+    // site, a few megabytes instead of tens). Built on first use, dropped whenever the tank's
+    // list changes.
+    mutable std::map<std::string, std::vector<std::int64_t>> readingTimes_;
+    std::vector<Receipt> receipts_;
+    std::optional<DateTime> lastRestoreAt_;
+    std::optional<LoadProblem> loadProblem_;
+    bool writesBlocked_ = false;
+
+    std::vector<std::pair<ListenerId, Listener>> listeners_;
+    ListenerId nextListenerId_ = 1;
+};
+
+// Where the one diagnostic line of the data layer goes (standard error unless replaced).
+void setDiagnosticLog(std::function<void(const std::string&)> sink);
+
+} // namespace korvane

@@ -1,0 +1,232 @@
+#include "data/backup.h"
+#include "data/json.h"
+#include "data/store.h"
+#include "fake_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using testing::FakeBackend;
+
+const char* const kNotABackup = "This is not a Korvane Pro backup file.";
+const char* const kNewer =
+    "This backup was made by a newer version of Korvane Pro. Update the app, then restore it.";
+const char* const kDamaged = "The backup file is damaged or incomplete, so it cannot be restored.";
+
+std::string parseError(std::string_view text) {
+    try {
+        BackupInfo::parse(text);
+    } catch (const BackupFormatError& error) {
+        return error.what();
+    }
+    return "";
+}
+
+TEST(BackupInfo, RefusesWhatItCannotRestore) {
+    const struct {
+        const char* text;
+        const char* error; // "" when the document is accepted
+    } cases[] = {
+        {"not json", kNotABackup},
+        {"[1,2]", kNotABackup},
+        {R"({"format":"other","version":1,"data":{}})", kNotABackup},
+        {R"({"version":1,"data":{}})", kNotABackup},
+        {R"({"format":"korvane-backup","version":2,"data":{}})", kNewer},
+        {R"({"format":"korvane-backup","version":1.9,"data":{}})", ""},
+        {R"({"format":"korvane-backup","data":{}})", ""}, // no version: accepted
+        {R"({"format":"korvane-backup","version":1})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":[]})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":{}}})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":[3]}})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"name":"no id"}]}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","version":1,"app":5,"data":{}})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":{"readings":[]}})", kDamaged},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"id":"t"}],
+            "readings":{"t":{}}}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[{"id":5}]}}})",
+         kDamaged},
+        // An escaped key is read like any other; of a repeated key the last value counts.
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t1"}],"readings":{"t\u0031":[{"id":5}]}}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[{"id":5}],"t":[]}}})",
+         ""},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[],"t":[{"id":5}]}}})",
+         kDamaged},
+        // Lists of tanks that the backup does not have are ignored, but must still be JSON.
+        {R"({"format":"korvane-backup","data":{"readings":{"x":{"id":5}}}})", ""},
+        {R"({"format":"korvane-backup","data":{"readings":{"x":[1,]}}})", kNotABackup},
+        {R"({"format":"korvane-backup","data":{"readings":{"x":[]}},"extra":[)", kNotABackup},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text), c.error) << c.text;
+
+    // A version that is not a number is a type error, not a format error.
+    EXPECT_THROW(BackupInfo::parse(R"({"format":"korvane-backup","version":"1","data":{}})"),
+                 DataError);
+}
+
+TEST(BackupInfo, ReadsEveryPartAndIgnoresReadingsOfUnknownTanks) {
+    const auto info = BackupInfo::parse(R"({"format":"korvane-backup","version":1,
+        "created":"2024-03-05T10:00:00.000","data":{
+        "plants":[{"id":"p","name":"Acme","site":"North"}],
+        "tanks":[{"id":"t1"},{"id":"t2"}],
+        "readings":{"t1":[{"id":"r1","tankId":"t1"},{"id":"r2","tankId":"t1"}],"gone":[{"id":"x"}]}}})");
+    EXPECT_EQ(info.created, DateTime::local(2024, 3, 5, 10));
+    EXPECT_EQ(info.company(), "Acme");
+    EXPECT_EQ(info.site(), "North");
+    EXPECT_EQ(info.readingCount(), 2u);
+    EXPECT_EQ(info.readings.size(), 2u); // an entry for every tank, none for "gone"
+    EXPECT_TRUE(info.readings.at("t2").empty());
+    EXPECT_TRUE(info.receipts.empty());
+    EXPECT_FALSE(info.settings.setupDone);
+}
+
+struct StoreOnFake {
+    FakeBackend* backend = nullptr;
+    std::unique_ptr<AppStore> store;
+
+    explicit StoreOnFake(std::map<std::string, std::string> texts = {}) {
+        auto owned = std::make_unique<FakeBackend>();
+        owned->texts = std::move(texts);
+        backend = owned.get();
+        store = AppStore::open(std::move(owned));
+    }
+};
+
+Reading reading(std::string id, std::string tankId, int hour) {
+    Reading r;
+    r.id = std::move(id);
+    r.tankId = std::move(tankId);
+    r.at = DateTime::local(2024, 1, 1, hour, 0, 0, 123456);
+    r.dens = 991.3;
+    r.vol = 1234.5;
+    return r;
+}
+
+// A site with two plants, two tanks (one without readings), readings and a receipt.
+void fill(AppStore& store, const std::string& prefix) {
+    Plant plant;
+    plant.id = prefix + "p";
+    plant.name = prefix + " Company";
+    store.savePlant(plant);
+    Plant second = plant;
+    second.id = prefix + "p2";
+    store.savePlant(second);
+    for (const char* id : {"t1", "t2"}) {
+        Tank tank;
+        tank.id = prefix + id;
+        tank.plantId = plant.id;
+        store.saveTank(tank);
+    }
+    const Reading before = reading(prefix + "r1", prefix + "t1", 8);
+    const Reading after = reading(prefix + "r2", prefix + "t1", 9);
+    Receipt receipt;
+    receipt.id = prefix + "rc";
+    receipt.plantId = plant.id;
+    receipt.tankId = prefix + "t1";
+    receipt.before = before.id;
+    receipt.after = after.id;
+    receipt.supplierMt = 12.5;
+    store.saveReceipt(receipt, after, before);
+}
+
+TEST(Backup, ExportThenParseGivesTheSameData) {
+    StoreOnFake site;
+    fill(*site.store, "a");
+    Clock::set([] { return DateTime::local(2024, 6, 1, 12, 30, 0, 250); });
+    const std::string text = site.store->exportBackup();
+    Clock::set(nullptr);
+    EXPECT_TRUE(text.starts_with(
+        R"({"format":"korvane-backup","version":1,"app":"0.5.0","created":"2024-06-01T12:30:00.000250","data":{"settings":)"))
+        << text.substr(0, 200);
+
+    const auto info = BackupInfo::parse(text);
+    EXPECT_EQ(info.created, DateTime::local(2024, 6, 1, 12, 30, 0, 250));
+    EXPECT_EQ(info.plants.size(), 2u);
+    EXPECT_EQ(info.tanks.size(), 2u);
+    EXPECT_EQ(info.readingCount(), 2u);
+    EXPECT_TRUE(info.readings.at("at2").empty());
+    ASSERT_EQ(info.receipts.size(), 1u);
+    EXPECT_EQ(info.receipts[0].supplierMt, 12.5);
+    const Reading& r = info.readings.at("at1")[0];
+    EXPECT_EQ(r.at, DateTime::local(2024, 1, 1, 8, 0, 0, 123456));
+    EXPECT_EQ(r.tag, "receipt-before");
+    EXPECT_EQ(info.settings.activePlantId, "ap");
+}
+
+TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
+    StoreOnFake source;
+    fill(*source.store, "b");
+    source.store->updateSettings([](AppSettings& s) {
+        s.setupDone = false;
+        s.activePlantId = "unknown";
+        s.lastBackupAt.reset();
+    });
+    const auto backup = BackupInfo::parse(source.store->exportBackup());
+
+    StoreOnFake site;
+    fill(*site.store, "a");
+    const DateTime lastBackup = DateTime::local(2024, 2, 2);
+    site.store->updateSettings([&](AppSettings& s) {
+        s.setupDone = true;
+        s.lastBackupAt = lastBackup;
+    });
+    const auto before = site.backend->texts;
+    int announcements = 0;
+    site.store->addListener([&] { ++announcements; });
+
+    const std::size_t batches = site.backend->batches.size();
+    site.store->restoreBackup(backup);
+    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(site.backend->batches.size(), batches + 1); // one transaction
+    EXPECT_EQ(site.backend->lastKeys(),
+              (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
+                                        "-kv1.readings.at1", "-kv1.readings.at2",
+                                        "kv1.readings.bt1", "kv1.readings.bt2", "kv1.safety"}));
+    EXPECT_TRUE(site.store->settings().setupDone);              // it has plants
+    EXPECT_EQ(site.store->settings().activePlantId, "bp");      // first plant
+    EXPECT_EQ(site.store->settings().lastBackupAt, lastBackup); // kept from before
+    EXPECT_EQ(site.store->tankById("at1"), nullptr);
+    EXPECT_EQ(site.store->readingsOf("bt1").size(), 2u);
+    ASSERT_TRUE(site.store->lastRestoreAt());
+
+    // The safety copy survives a restart, and undo brings back every key as it was.
+    StoreOnFake restarted(site.backend->texts);
+    EXPECT_EQ(restarted.store->lastRestoreAt(), site.store->lastRestoreAt());
+    restarted.store->undoRestore();
+    EXPECT_FALSE(restarted.store->lastRestoreAt());
+    auto expected = before;
+    expected["kv1.readings.at2"] = "[]"; // every tank's key is written, empty lists too
+    EXPECT_EQ(restarted.backend->texts, expected);
+    EXPECT_EQ(restarted.store->readingsOf("at1").size(), 2u);
+    restarted.store->undoRestore(); // nothing left to undo
+    EXPECT_EQ(restarted.backend->texts, expected);
+}
+
+TEST(Backup, ABackupWithoutPlantsKeepsItsOwnSetupState) {
+    StoreOnFake site;
+    site.store->restoreBackup(BackupInfo::parse(R"({"format":"korvane-backup","data":{}})"));
+    EXPECT_FALSE(site.store->settings().setupDone);
+    EXPECT_FALSE(site.store->hasData());
+}
+
+TEST(Backup, AFailedRestoreLeavesTheStoredDataAsItWas) {
+    StoreOnFake site;
+    fill(*site.store, "a");
+    const auto before = site.backend->texts;
+    StoreOnFake source;
+    fill(*source.store, "b");
+    const auto backup = BackupInfo::parse(source.store->exportBackup());
+
+    site.backend->failNextApply = true;
+    EXPECT_THROW(site.store->restoreBackup(backup), StorageError);
+    EXPECT_EQ(site.backend->texts, before); // never half a restore
+    EXPECT_FALSE(site.store->lastRestoreAt());
+}
+
+} // namespace
+} // namespace korvane

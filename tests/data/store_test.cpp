@@ -1,0 +1,332 @@
+#include "data/store.h"
+#include "fake_backend.h"
+
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using testing::FakeBackend;
+
+// A store over a fake backend that the test keeps a handle on.
+struct Fixture {
+    FakeBackend* backend = nullptr;
+    std::unique_ptr<AppStore> store;
+    std::vector<std::string> log;
+
+    explicit Fixture(std::map<std::string, std::string> texts = {}) {
+        setDiagnosticLog([this](const std::string& line) { log.push_back(line); });
+        auto owned = std::make_unique<FakeBackend>();
+        owned->texts = std::move(texts);
+        backend = owned.get();
+        store = AppStore::open(std::move(owned));
+    }
+    ~Fixture() { setDiagnosticLog(nullptr); }
+};
+
+Plant plant(std::string id, std::string name = "Acme") {
+    Plant p;
+    p.id = std::move(id);
+    p.name = std::move(name);
+    return p;
+}
+
+Tank tank(std::string id, std::string plantId, std::string name, std::int64_t sortOrder = 0) {
+    Tank t;
+    t.id = std::move(id);
+    t.plantId = std::move(plantId);
+    t.name = std::move(name);
+    t.sortOrder = sortOrder;
+    ChartData chart;
+    chart.points = {{0, 0}, {1000, 20000}};
+    t.chart = chart;
+    return t;
+}
+
+Reading reading(std::string id, std::string tankId, DateTime at, double vol = 10000) {
+    Reading r;
+    r.id = std::move(id);
+    r.tankId = std::move(tankId);
+    r.at = at;
+    r.temp = 15;
+    r.dens = 850;
+    r.vol = vol;
+    return r;
+}
+
+Receipt receipt(std::string id, std::string before, std::string after,
+                ReceiptKind kind = ReceiptKind::receipt) {
+    Receipt r;
+    r.id = std::move(id);
+    r.plantId = "p1";
+    r.tankId = "t1";
+    r.before = std::move(before);
+    r.after = std::move(after);
+    r.kind = kind;
+    return r;
+}
+
+TEST(AppStore, FreshProfileStartsEmptyWithoutALogLine) {
+    Fixture f;
+    EXPECT_FALSE(f.store->settings().setupDone);
+    EXPECT_EQ(f.store->settings().themeMode, "system");
+    EXPECT_EQ(f.store->settings().densityUnit, DensityUnit::kgM3);
+    EXPECT_FALSE(f.store->hasData());
+    EXPECT_FALSE(f.store->activePlant());
+    EXPECT_TRUE(f.log.empty());
+    EXPECT_FALSE(f.store->loadProblem());
+    EXPECT_FALSE(f.store->backupDue()); // no readings
+}
+
+TEST(AppStore, ActivePlantAndTankOrder) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->savePlant(plant("p2"));
+    EXPECT_EQ(f.store->settings().activePlantId, "p1");
+    f.store->updateSettings([](AppSettings& s) { s.activePlantId = "gone"; });
+    EXPECT_EQ(f.store->activePlant()->id, "p1");
+
+    // New tanks continue after the plant's last one; the given sortOrder is ignored.
+    f.store->saveTank(tank("a", "p1", "Tank 2", 99));
+    f.store->saveTank(tank("b", "p1", "Tank 10"));
+    f.store->saveTank(tank("c", "p2", "Other"));
+    EXPECT_EQ(f.store->tankById("a")->sortOrder, 0);
+    EXPECT_EQ(f.store->tankById("b")->sortOrder, 1);
+    EXPECT_EQ(f.store->tankById("c")->sortOrder, 0);
+
+    // Equal sortOrder: character-code order of names.
+    for (auto [id, name] : {std::pair{"d", "tank"}, std::pair{"e", "Tank 3"}}) {
+        Tank t = tank(id, "p1", name);
+        f.store->saveTank(t);
+        t.sortOrder = 1; // an edit keeps the sortOrder that the tank carries
+        f.store->saveTank(t);
+    }
+    std::vector<std::string> names;
+    for (const Tank* t : f.store->activeTanks())
+        names.push_back(t->name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Tank 2", "Tank 10", "Tank 3", "tank"}));
+
+    f.store->deleteTank("a"); // no renumbering
+    EXPECT_EQ(f.store->tankById("b")->sortOrder, 1);
+    f.store->saveTank(tank("g", "p1", "New"));
+    EXPECT_EQ(f.store->tankById("g")->sortOrder, 2);
+}
+
+TEST(AppStore, ReadingQueriesAndStockOfADay) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    f.store->saveTank(tank("t2", "p1", "T2"));
+    const DateTime day = DateTime::local(2024, 3, 5, 12);
+    f.store->addReading(reading("early", "t1", DateTime::local(2024, 3, 4, 8)));
+    f.store->addReading(reading("late1", "t1", DateTime::local(2024, 3, 5, 23, 59, 59)));
+    f.store->addReading(reading("late2", "t1", DateTime::local(2024, 3, 5, 23, 59, 59)));
+    f.store->addReading(reading("next", "t1", DateTime::local(2024, 3, 6, 0)));
+    f.store->addReading(reading("t2old", "t2", DateTime::local(2024, 3, 1, 9), 5000));
+
+    EXPECT_EQ(f.store->latestReading("t1")->id, "next");
+    EXPECT_EQ(f.store->latestReading("t1", day.endOfLocalDay())->id, "late1"); // first entered
+    std::vector<std::string> order;
+    for (const Reading* r : f.store->readingsOf("t1"))
+        order.push_back(r->id);
+    EXPECT_EQ(order, (std::vector<std::string>{"next", "late1", "late2", "early"}));
+    EXPECT_EQ(f.store->readingCount(), 5u);
+
+    const PlantStock stock = f.store->stockOn(day);
+    ASSERT_EQ(stock.stocks.size(), 2u);
+    EXPECT_EQ(stock.stocks[0].reading->id, "late1");
+    EXPECT_FALSE(stock.stocks[0].carriedForward);
+    EXPECT_EQ(stock.stocks[1].reading->id, "t2old");
+    EXPECT_TRUE(stock.stocks[1].carriedForward);
+    EXPECT_TRUE(stock.hasAnyReading());
+
+    const PlantStock before = f.store->stockOn(DateTime::local(2024, 2, 1));
+    EXPECT_FALSE(before.hasAnyReading());
+    EXPECT_EQ(before.totalMt(), 0);
+}
+
+TEST(AppStore, EachChangeAnnouncesOnceThenWritesItsKeysInOneBatch) {
+    Fixture f;
+    int announcements = 0;
+    std::size_t batchesAtAnnouncement = 0;
+    f.store->addListener([&] {
+        ++announcements;
+        batchesAtAnnouncement = f.backend->batches.size();
+    });
+    auto expectChange = [&](auto&& change, std::vector<std::string> keys) {
+        const int before = announcements;
+        const std::size_t batches = f.backend->batches.size();
+        change();
+        EXPECT_EQ(announcements, before + 1);
+        EXPECT_EQ(batchesAtAnnouncement, batches); // announced before writing
+        ASSERT_EQ(f.backend->batches.size(), batches + 1);
+        EXPECT_EQ(f.backend->lastKeys(), keys);
+    };
+
+    expectChange([&] { f.store->savePlant(plant("p1")); }, {"kv1.plants", "kv1.settings"});
+    expectChange([&] { f.store->saveTank(tank("t1", "p1", "T1")); }, {"kv1.tanks"});
+    expectChange([&] { f.store->saveTank(tank("t2", "p1", "T2")); }, {"kv1.tanks"});
+    const Reading a = reading("a", "t1", DateTime::local(2024, 1, 1, 8));
+    const Reading b = reading("b", "t1", DateTime::local(2024, 1, 1, 9), 15000);
+    expectChange([&] { f.store->addReading(a); }, {"kv1.readings.t1"});
+    expectChange([&] { f.store->saveReceipt(receipt("r1", "a", "b"), b, a); },
+                 {"kv1.readings.t1", "kv1.receipts"});
+    expectChange([&] { f.store->deleteReceipt(*f.store->receiptById("r1")); },
+                 {"kv1.receipts", "kv1.readings.t1"});
+    expectChange([&] { f.store->updateSettings([](AppSettings& s) { s.themeMode = "dark"; }); },
+                 {"kv1.settings"});
+    expectChange([&] { f.store->deleteTank("t2"); }, {"kv1.tanks", "-kv1.readings.t2"});
+    expectChange([&] { f.store->saveReceipt(receipt("r2", "a", "b"), b, a); },
+                 {"kv1.readings.t1", "kv1.receipts"});
+    expectChange([&] { f.store->deleteTank("t1"); },
+                 {"kv1.tanks", "kv1.receipts", "-kv1.readings.t1"});
+    EXPECT_TRUE(f.store->receipts().empty());
+}
+
+TEST(AppStore, ReceiptTagsFollowTheReceiptsThatNameAReading) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    const Reading round = reading("round", "t1", DateTime::local(2024, 1, 1, 8));
+    const Reading after1 = reading("after1", "t1", DateTime::local(2024, 1, 1, 10), 15000);
+    const Reading after2 = reading("after2", "t1", DateTime::local(2024, 1, 1, 12), 18000);
+    f.store->addReading(round);
+    f.store->saveReceipt(receipt("r1", "round", "after1"), after1, round);
+    EXPECT_EQ(f.store->readingById("t1", "round")->tag, "receipt-before");
+    EXPECT_EQ(f.store->readingById("t1", "after1")->tag, "receipt-after");
+    EXPECT_EQ(f.store->receiptOfReading(*f.store->readingById("t1", "after1"))->id, "r1");
+
+    // A second receipt from the same before reading keeps its tag.
+    Reading before2 = *f.store->readingById("t1", "round");
+    f.store->saveReceipt(receipt("r2", "round", "after2"), after2, before2);
+    f.store->deleteReceipt(*f.store->receiptById("r1"));
+    EXPECT_EQ(f.store->readingById("t1", "round")->tag, "receipt-before"); // r2 still names it
+    EXPECT_EQ(f.store->readingById("t1", "after1")->tag, "");
+    f.store->deleteReceipt(*f.store->receiptById("r2"));
+    EXPECT_EQ(f.store->readingById("t1", "round")->tag, "");
+    EXPECT_EQ(f.store->readingCount(), 3u); // the readings stay
+}
+
+TEST(AppStore, SuggestsTheNextFormNumberPerKind) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    EXPECT_EQ(f.store->suggestFormNo(ReceiptKind::receipt), "");
+    int second = 0;
+    auto add = [&](std::string id, ReceiptKind kind, std::string formNo) {
+        Receipt r = receipt(std::move(id), "", "", kind);
+        r.formNo = std::move(formNo);
+        r.createdAt = DateTime::fromMicros(1'700'000'000'000'000 + ++second * 1'000'000LL);
+        f.store->saveReceipt(r, Reading{}, Reading{});
+    };
+    add("r1", ReceiptKind::receipt, "");
+    EXPECT_EQ(f.store->suggestFormNo(ReceiptKind::receipt), "");
+    add("r2", ReceiptKind::receipt, "FD/0099");
+    add("r3", ReceiptKind::transfer, "T-9");
+    add("r4", ReceiptKind::receipt, "");
+    EXPECT_EQ(f.store->suggestFormNo(ReceiptKind::receipt), "FD/0100");
+    EXPECT_EQ(f.store->suggestFormNo(ReceiptKind::transfer), "T-10");
+}
+
+TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
+    Fixture good;
+    good.store->savePlant(plant("p1"));
+    good.store->saveTank(tank("t1", "p1", "T1"));
+    good.store->addReading(reading("a", "t1", DateTime::local(2024, 1, 1)));
+    Receipt r = receipt("r1", "a", "a");
+    good.store->saveReceipt(r, *good.store->readingById("t1", "a"),
+                            *good.store->readingById("t1", "a"));
+    const auto stored = good.backend->texts;
+
+    {
+        auto damaged = stored;
+        damaged["kv1.tanks"] = "[{\"id\":\"t1\"";
+        Fixture f(damaged);
+        EXPECT_EQ(f.store->plants().size(), 1u);
+        EXPECT_TRUE(f.store->tanks().empty());
+        EXPECT_EQ(f.store->readingCount(), 0u);
+        EXPECT_TRUE(f.store->receipts().empty());
+        EXPECT_EQ(
+            std::count(f.backend->readsLog.begin(), f.backend->readsLog.end(), "kv1.receipts"),
+            0); // never read
+        ASSERT_EQ(f.log.size(), 1u);
+        EXPECT_TRUE(f.log[0].starts_with("Korvane: could not read saved data: ")) << f.log[0];
+        ASSERT_TRUE(f.store->loadProblem());
+        EXPECT_EQ(f.store->loadProblem()->copyLocation, "/copies/recovery");
+        EXPECT_EQ(f.backend->copy, damaged); // everything as it was, before any write
+
+        // Saving now replaces the tank list, but the copy still holds the unread tanks.
+        f.store->saveTank(tank("t9", "p1", "New"));
+        EXPECT_EQ(f.backend->copy.at("kv1.tanks"), damaged.at("kv1.tanks"));
+    }
+    {
+        auto missingReadings = stored;
+        missingReadings.erase("kv1.readings.t1");
+        Fixture f(missingReadings);
+        EXPECT_TRUE(f.store->readingsOf("t1").empty());
+        EXPECT_EQ(f.store->receipts().size(), 1u);
+        EXPECT_TRUE(f.log.empty());
+    }
+    {
+        auto badSafety = stored;
+        badSafety["kv1.safety"] = "{\"format\":\"other\"}";
+        Fixture f(badSafety);
+        EXPECT_EQ(f.store->receipts().size(), 1u);
+        EXPECT_EQ(f.store->readingCount(), 1u);
+        EXPECT_FALSE(f.store->lastRestoreAt());
+        EXPECT_EQ(f.log.size(), 1u);
+    }
+}
+
+TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
+    FakeBackend* backend = nullptr;
+    auto owned = std::make_unique<FakeBackend>();
+    owned->texts["kv1.settings"] = "not json";
+    owned->failPreserve = true;
+    backend = owned.get();
+    setDiagnosticLog([](const std::string&) {});
+    auto store = AppStore::open(std::move(owned));
+    setDiagnosticLog(nullptr);
+    ASSERT_TRUE(store->loadProblem());
+    EXPECT_EQ(store->loadProblem()->copyLocation, "");
+    EXPECT_THROW(store->savePlant(plant("p1")), StorageError);
+    EXPECT_EQ(store->plants().size(), 1u); // kept in memory for this run
+    EXPECT_EQ(backend->texts.at("kv1.settings"), "not json");
+}
+
+TEST(AppStore, AFailedWriteRaisesAndKeepsTheChangeInMemory) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.backend->failNextApply = true;
+    int announcements = 0;
+    f.store->addListener([&] { ++announcements; });
+    EXPECT_THROW(f.store->saveTank(tank("t1", "p1", "T1")), StorageError);
+    EXPECT_EQ(announcements, 1);
+    EXPECT_TRUE(f.store->tankById("t1"));
+    EXPECT_FALSE(f.backend->texts.contains("kv1.tanks"));
+}
+
+TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    f.store->addReading(reading("a", "t1", DateTime::local(2024, 1, 1)));
+    EXPECT_TRUE(f.store->backupDue()); // readings, never backed up
+
+    const DateTime backedUp = DateTime::local(2024, 5, 1, 10);
+    Clock::set([&] { return backedUp; });
+    f.store->markBackedUp();
+    constexpr std::int64_t hour = 3'600'000'000LL;
+    const struct {
+        std::int64_t after;
+        bool due;
+    } cases[] = {
+        {-hour, false}, {0, false}, {6 * 24 * hour + 23 * hour, false}, {7 * 24 * hour, true}};
+    for (const auto& c : cases) {
+        Clock::set([&] { return backedUp.addMicros(c.after); });
+        EXPECT_EQ(f.store->backupDue(), c.due) << c.after / hour << " hours";
+    }
+    Clock::set(nullptr);
+}
+
+} // namespace
+} // namespace korvane
