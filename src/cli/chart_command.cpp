@@ -10,10 +10,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -44,24 +40,6 @@ constexpr std::array kOptions = {
 
 // Wide enough for the longest label, "Fraction threshold", and two spaces.
 constexpr std::size_t kLabelWidth = 20;
-
-std::string readFile(const std::string& path) {
-    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"),
-                                                               &std::fclose);
-    const auto failure = [&path] {
-        return IoError("could not read \"" + path + "\": " + std::strerror(errno));
-    };
-    if (!file)
-        throw failure();
-    std::string bytes;
-    char chunk[1 << 16];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
-        bytes.append(chunk, got);
-    if (std::ferror(file.get()))
-        throw failure();
-    return bytes;
-}
 
 template <typename Field>
 std::string range(const std::vector<ChartPoint>& points, Field field, std::string_view unit) {
@@ -118,7 +96,7 @@ int checkChart(Args args) {
     }
 
     const std::string path(parsed.positional[0]);
-    const auto text = textAsUtf8(readFile(path));
+    const auto text = textAsUtf8(readWholeFile(path));
     if (!text)
         throw IoError("\"" + path + "\" begins like UTF-16 text but is not valid UTF-16");
     const ParsedChart chart = parseChartCsv(*text, capacity);

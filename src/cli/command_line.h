@@ -1,9 +1,11 @@
 #pragma once
 
-// What every korvane command shares: the two kinds of failure that end a run with status 2, the
-// number reader, the option splitter and the buffered writer to standard output.
+// What every korvane command shares: the kinds of failure that end a run, the number readers,
+// the option splitter, whole-file reading and writing, and the buffered writer to standard
+// output.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -30,6 +32,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Input that was read but is not something the command can use, such as a file that is not a
+// backup: one line without the pointer to the help, and status 1 like other findings.
+class InputRejected : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 using Args = std::span<const std::string_view>;
 
 // "--help" or "-h" anywhere among the arguments wins over everything else.
@@ -40,6 +49,11 @@ int printHelp(std::string_view text);
 
 // parsePlainNumber, or a UsageError naming the argument: `DENSITY "abc" is not a number`.
 double numberArgument(std::string_view text, std::string_view name);
+
+// A whole number in decimal digits between `low` and `high`, or a UsageError naming the
+// argument: `--tanks "0" must be a whole number from 1 to 100`.
+std::uint64_t wholeNumberArgument(std::string_view text, std::string_view name, std::uint64_t low,
+                                  std::uint64_t high);
 
 // "--name value" or "--name=value" for options with a value, "--name" for flags. Anything else
 // is positional, including negative numbers such as "-18".
@@ -70,6 +84,17 @@ std::size_t displayWidth(std::string_view text);
 // "Density @15 °C        860.3 kg/m³" lines of the human-readable output.
 void appendLabelled(std::string& out, std::string_view label, std::string_view value,
                     std::size_t width);
+
+// 1234567 → "1,234,567": the counts of the data commands' reports.
+std::string groupedCount(std::uint64_t count);
+
+// The whole file, or IoError("could not read \"PATH\": reason").
+std::string readWholeFile(const std::string& path);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte
+// is on the disk, so that a failed or interrupted write never leaves half a file, nor destroys
+// a file of that name that was there before. Throws IoError.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // Standard output through one large buffer: the table and CSV commands write megabytes, and a
 // write per line would cost more than computing them. Throws IoError if the write fails.

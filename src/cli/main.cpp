@@ -1,11 +1,13 @@
 // korvane: the command-line companion of Korvane Pro. This file only finds the subcommand and
-// turns its failures into one line on standard error with exit status 2.
+// turns its failures into one line on standard error: status 1 for rejected input, 2 for
+// everything else.
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
 
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,9 +23,12 @@ struct Command {
 
 // A new subcommand is one line here and one run function.
 constexpr std::array kCommands = {
+    Command{"backup", "show what a backup file holds", runBackup},
     Command{"calc", "density @15 \u00b0C, VCF, net volume, WCF and mass of one sample or of a CSV",
             runCalc},
     Command{"chart", "check a tank calibration chart file", runChart},
+    Command{"data", "import a backup into the program's data, or export one", runData},
+    Command{"demo", "write the backup of a realistic demo site", runDemo},
     Command{"table", "print every cell of Table 53B or 54B as CSV", runTable},
 };
 
@@ -70,6 +75,12 @@ int run(int argc, char** argv) {
         } catch (const UsageError& error) {
             printFailure(command.name, error.what(), true);
         } catch (const IoError& error) {
+            printFailure(command.name, error.what(), false);
+        } catch (const InputRejected& error) {
+            printFailure(command.name, error.what(), false);
+            return kExitFindings;
+        } catch (const std::exception& error) {
+            // Not expected (memory exhausted, say), but still one line rather than an abort.
             printFailure(command.name, error.what(), false);
         }
         return kExitUsage;

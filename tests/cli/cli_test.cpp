@@ -1,91 +1,19 @@
 // The korvane binary as a user runs it: arguments, standard input, output, exit status.
 
+#include "run_process.h"
+
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <fcntl.h>
-#include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-namespace fs = std::filesystem;
+using korvane::test::Outcome;
+using korvane::test::writeFile;
 
-struct Outcome {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, std::string_view bytes) {
-    std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-}
-
-class Cli : public ::testing::Test {
-protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "." + info->name();
-        std::replace(name.begin(), name.end(), '/', '_');
-        dir_ = fs::path(::testing::TempDir()) / ("korvane_cli_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string temp(std::string_view name) const { return (dir_ / name).string(); }
-
-    // Runs the real binary with files for its three streams, so that no pipe can fill up.
-    Outcome korvane(const std::vector<std::string>& args, std::string_view input = {}) const {
-        const std::string in = temp("stdin"), out = temp("stdout"), err = temp("stderr");
-        writeFile(in, input);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        std::vector<std::string> argv_strings{KORVANE_CLI_PATH};
-        argv_strings.insert(argv_strings.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& arg : argv_strings)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-
-        Outcome run;
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, KORVANE_CLI_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0) {
-            ADD_FAILURE() << "could not start " << KORVANE_CLI_PATH;
-            return run;
-        }
-        int wstatus = 0;
-        waitpid(pid, &wstatus, 0);
-        run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-        run.out = readFile(out);
-        run.err = readFile(err);
-        return run;
-    }
-
-private:
-    fs::path dir_;
-};
+class Cli : public korvane::test::CliTest {};
 
 std::string fixture(std::string_view name) {
     return std::string(KORVANE_FIXTURES_DIR) + "/" + std::string(name);
@@ -280,6 +208,12 @@ TEST_F(Cli, EveryCommandHasHelp) {
         {"chart", "--help"},
         {"chart", "check", "-h"},
         {"table", "--help"},
+        {"backup", "--help"},
+        {"backup", "info", "-h"},
+        {"data", "--help"},
+        {"data", "import", "--help"},
+        {"data", "export", "--help"},
+        {"demo", "--help"},
     };
     for (const auto& args : cases) {
         const Outcome run = korvane(args);
