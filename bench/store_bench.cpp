@@ -1,0 +1,158 @@
+// The store on a large site: `korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000
+// readings and 64 MB of JSON, restored into a real database. Measures opening the store against
+// simdjson's bare parse of the same stored texts, a durable addReading on a tank with 7,300
+// readings, stockOn, exportBackup and BackupInfo::parse.
+//
+// `store_bench --peak-memory` instead opens the store once and prints the process's peak
+// resident memory with everything loaded.
+
+#include "cli/demo_site.h"
+#include "data/store.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <simdjson.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+using namespace korvane;
+namespace fs = std::filesystem;
+
+struct Site {
+    fs::path folder;
+    std::string backup;
+    std::string busiestTank;
+};
+
+// Made once per process: the demo document, and a database holding it.
+const Site& site() {
+    static const Site made = [] {
+        Site s;
+        s.folder = fs::temp_directory_path() / ("korvane-store-bench-" + std::to_string(getpid()));
+        fs::remove_all(s.folder);
+        s.backup = cli::makeDemoBackup({.tanks = 40, .years = 10, .perDay = 2, .seed = 7});
+        auto store = AppStore::open(PrefsBackend::open(s.folder));
+        store->restoreBackup(BackupInfo::parse(s.backup));
+        std::size_t most = 0;
+        for (const auto& tank : store->tanks()) {
+            const std::size_t n = store->readingsOf(tank.id).size();
+            if (n > most) {
+                most = n;
+                s.busiestTank = tank.id;
+            }
+        }
+        std::atexit([] { fs::remove_all(site().folder); });
+        return s;
+    }();
+    return made;
+}
+
+void BM_openStore(benchmark::State& state) {
+    const Site& s = site();
+    std::size_t readings = 0;
+    for (auto _ : state) {
+        auto store = AppStore::open(PrefsBackend::open(s.folder));
+        readings = store->readingCount();
+        state.PauseTiming(); // closing the store is not part of opening it
+        store.reset();
+        state.ResumeTiming();
+    }
+    state.counters["readings"] = static_cast<double>(readings);
+}
+BENCHMARK(BM_openStore)->Unit(benchmark::kMillisecond);
+
+// The yardstick for opening: simdjson parsing every stored text once, nothing else.
+void BM_simdjsonParseOfStoredTexts(benchmark::State& state) {
+    std::vector<simdjson::padded_string> texts;
+    std::size_t bytes = 0;
+    {
+        auto backend = PrefsBackend::open(site().folder);
+        for (const auto& key : backend->keys()) {
+            if (key == "kv1.safety")
+                continue; // opening reads only the safety copy's time
+            const auto text = backend->read(key);
+            bytes += text->size();
+            texts.emplace_back(*text);
+        }
+    }
+    simdjson::dom::parser parser;
+    for (auto _ : state) {
+        for (const auto& text : texts) {
+            simdjson::dom::element root;
+            if (parser.parse(text).get(root))
+                state.SkipWithError("parse failed");
+            benchmark::DoNotOptimize(root);
+        }
+    }
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+}
+BENCHMARK(BM_simdjsonParseOfStoredTexts)->Unit(benchmark::kMillisecond);
+
+void BM_addReadingDurable(benchmark::State& state) {
+    const Site& s = site();
+    auto store = AppStore::open(PrefsBackend::open(s.folder));
+    const Reading* latest = store->latestReading(s.busiestTank);
+    Reading reading = *latest;
+    std::int64_t n = 0;
+    for (auto _ : state) {
+        reading.id = "bench" + std::to_string(++n);
+        reading.at = reading.at.addMicros(60'000'000);
+        store->addReading(reading);
+    }
+    state.counters["tank readings"] = static_cast<double>(store->readingsOf(s.busiestTank).size());
+}
+BENCHMARK(BM_addReadingDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+void BM_stockOn(benchmark::State& state) {
+    auto store = AppStore::open(PrefsBackend::open(site().folder));
+    const DateTime day = DateTime::local(2026, 6, 15, 12);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->stockOn(day));
+}
+BENCHMARK(BM_stockOn)->Unit(benchmark::kMillisecond);
+
+void BM_exportBackup(benchmark::State& state) {
+    auto store = AppStore::open(PrefsBackend::open(site().folder));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(store->exportBackup());
+}
+BENCHMARK(BM_exportBackup)->Unit(benchmark::kMillisecond);
+
+void BM_parseBackup(benchmark::State& state) {
+    const std::string& text = site().backup;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BackupInfo::parse(text));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_parseBackup)->Unit(benchmark::kMillisecond);
+
+long peakResidentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--peak-memory") == 0) {
+        // Run on a folder made by an earlier `korvane data import`, so that making the demo
+        // does not count.
+        auto store = AppStore::open(PrefsBackend::open(argv[2]));
+        std::printf("%zu readings loaded; peak resident memory %.1f MB\n", store->readingCount(),
+                    static_cast<double>(peakResidentKiB()) / 1024.0);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
