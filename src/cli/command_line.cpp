@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include "data/memory.h"
 #include "engine/number_text.h"
 
 #include <algorithm>
@@ -181,6 +182,9 @@ std::string readWholeFile(const std::string& path) {
     std::error_code unknownSize;
     const auto size = std::filesystem::file_size(path, unknownSize);
     if (!unknownSize && size > 0) {
+        // Capacity to spare lets the JSON reader parse a backup where it lies.
+        bytes.reserve(static_cast<std::size_t>(size) + 64);
+        prefaultForWriting(bytes.data(), bytes.capacity());
         bytes.resize(static_cast<std::size_t>(size));
         bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file.get()));
     }

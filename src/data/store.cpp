@@ -103,8 +103,13 @@ void AppStore::_load() {
         load(std::string(keys::kReceipts), [&](json::Element root) {
             append(receipts_, json::records<Receipt>(root, keys::kReceipts));
         });
-        if (const auto text = backend_->read(std::string(keys::kSafety)))
-            lastRestoreAt_ = BackupInfo::parse(*text).created;
+        if (const auto text = backend_->read(std::string(keys::kSafety))) {
+            try {
+                lastRestoreAt_ = BackupInfo::parse(*text).created;
+            } catch (const std::exception& error) {
+                throw DataError(std::string(keys::kSafety) + ": " + error.what());
+            }
+        }
     } catch (const std::exception& error) {
         logDiagnostic(std::string("Korvane: could not read saved data: ") + error.what());
         LoadProblem problem{error.what(), {}};

@@ -266,14 +266,36 @@ TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
         EXPECT_EQ(f.store->receipts().size(), 1u);
         EXPECT_TRUE(f.log.empty());
     }
-    {
-        auto badSafety = stored;
-        badSafety["kv1.safety"] = "{\"format\":\"other\"}";
-        Fixture f(badSafety);
-        EXPECT_EQ(f.store->receipts().size(), 1u);
-        EXPECT_EQ(f.store->readingCount(), 1u);
-        EXPECT_FALSE(f.store->lastRestoreAt());
-        EXPECT_EQ(f.log.size(), 1u);
+
+    // Each key damaged in turn: what was read before it stays, the rest keeps its start value.
+    const struct {
+        const char* key;
+        const char* text;
+        bool settings;
+        std::size_t plants, tanks, readings, receipts;
+        bool undo;
+    } cases[] = {
+        {"kv1.settings", "{\"setupDone\":\"yes\"}", false, 0, 0, 0, 0, false},
+        {"kv1.plants", "{}", true, 0, 0, 0, 0, false},
+        {"kv1.tanks", "[{\"id\":7}]", true, 1, 0, 0, 0, false},
+        {"kv1.readings.t1", "[{\"id\":\"x\",\"dip\":\"deep\"}]", true, 1, 1, 0, 0, false},
+        {"kv1.receipts", "[1]", true, 1, 1, 1, 0, false},
+        {"kv1.safety", "{\"format\":\"other\"}", true, 1, 1, 1, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        auto damaged = stored;
+        damaged[c.key] = c.text;
+        Fixture f(damaged);
+        EXPECT_EQ(f.store->settings().activePlantId.has_value(), c.settings);
+        EXPECT_EQ(f.store->plants().size(), c.plants);
+        EXPECT_EQ(f.store->tanks().size(), c.tanks);
+        EXPECT_EQ(f.store->readingCount(), c.readings);
+        EXPECT_EQ(f.store->receipts().size(), c.receipts);
+        EXPECT_EQ(f.store->lastRestoreAt().has_value(), c.undo);
+        ASSERT_EQ(f.log.size(), 1u);
+        EXPECT_NE(f.log[0].find(c.key), std::string::npos) << f.log[0]; // says which key
+        EXPECT_EQ(f.backend->copy, damaged);
     }
 }
 
