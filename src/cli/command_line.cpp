@@ -85,11 +85,11 @@ ParsedArgs parseArgs(Args args, std::span<const OptionSpec> specs) {
         }
         const auto equals = arg.find('=');
         const std::string_view name = arg.substr(0, equals);
-        const auto spec = std::find_if(specs.begin(), specs.end(),
-                                       [name](const OptionSpec& s) { return s.name == name; });
-        if (spec == specs.end())
+        const auto known = std::find_if(specs.begin(), specs.end(),
+                                        [name](const OptionSpec& s) { return s.name == name; });
+        if (known == specs.end())
             throw UsageError("unknown option " + std::string(name));
-        if (!spec->takesValue) {
+        if (!known->takesValue) {
             if (equals != std::string_view::npos)
                 throw UsageError("option " + std::string(name) + " takes no value");
             parsed.options.push_back({name, {}});
