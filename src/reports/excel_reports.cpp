@@ -1,0 +1,1 @@
+#include "reports/excel_reports.h"

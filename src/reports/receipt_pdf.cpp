@@ -1,0 +1,1 @@
+#include "reports/receipt_pdf.h"

@@ -1,0 +1,1 @@
+#include "reports/xlsx_writer.h"
