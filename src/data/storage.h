@@ -18,6 +18,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file that the user chose (a report or backup to save, a chart to read) that cannot be read
+// or written. The message says which file and why.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The data folder is held by another running copy of the program.
 class StorageLockedError : public StorageError {
 public:

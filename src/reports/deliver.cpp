@@ -1,0 +1,92 @@
+#include "reports/deliver.h"
+
+#include "data/storage.h"
+
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <cctype>
+#include <stdexcept>
+
+namespace korvane {
+
+namespace {
+
+SaveDialog& saveDialog() {
+    static SaveDialog dialog;
+    return dialog;
+}
+
+std::function<void(const std::string&)>& fileSavedHook() {
+    static std::function<void(const std::string&)> hook;
+    return hook;
+}
+
+std::string lowerAscii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+void writeWholeFile(const std::string& path, std::string_view bytes) {
+    // QSaveFile writes beside the target and renames only after everything is on disk, so a
+    // failure leaves an existing file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    const auto fail = [&](const QString& why) {
+        throw FileError("Could not write " + path + ": " + why.toStdString());
+    };
+    if (!file.open(QIODevice::WriteOnly))
+        fail(file.errorString());
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
+        static_cast<qint64>(bytes.size()))
+        fail(file.errorString());
+    if (!file.commit())
+        fail(file.errorString());
+}
+
+} // namespace
+
+void setSaveDialog(SaveDialog dialog) {
+    saveDialog() = std::move(dialog);
+}
+
+void setOnFileSaved(std::function<void(const std::string& path)> hook) {
+    fileSavedHook() = std::move(hook);
+}
+
+std::string fileTypeLabel(std::string_view extension) {
+    if (extension == "pdf")
+        return "PDF document";
+    if (extension == "xlsx")
+        return "Excel workbook";
+    if (extension == "kvbak")
+        return "Korvane backup";
+    return "File";
+}
+
+bool deliverFile(std::string_view bytes, const std::string& fileName, std::string_view mimeType) {
+    (void)mimeType; // the file on disk is exactly the bytes; the type only names them
+    const auto dot = fileName.rfind('.');
+    const std::string extension =
+        dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
+
+    std::vector<FileTypeGroup> groups;
+    if (!extension.empty())
+        groups.push_back({fileTypeLabel(extension), {extension}});
+
+    const auto chosen = saveDialog() ? saveDialog()(groups, fileName, "Save") : std::nullopt;
+    if (!chosen)
+        return false;
+
+    std::string path = *chosen;
+    // A name typed without its extension still gets one; one typed in capitals is kept.
+    if (!extension.empty() && !lowerAscii(path).ends_with("." + extension))
+        path += "." + extension;
+
+    writeWholeFile(path, bytes);
+    if (fileSavedHook())
+        fileSavedHook()(path);
+    return true;
+}
+
+} // namespace korvane
