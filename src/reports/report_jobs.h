@@ -1,0 +1,46 @@
+#pragma once
+
+#include "data/models.h"
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+class AppStore;
+
+// A report that cannot be made; the message is the reason, for "Could not create the report: ".
+class ReportError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+inline constexpr std::string_view kPdfMimeType = "application/pdf";
+inline constexpr std::string_view kXlsxMimeType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet";
+
+// A finished report, ready to be handed to the user.
+struct ReportFile {
+    std::string bytes;
+    std::string fileName; // the suggested name, with its extension
+    std::string_view mimeType;
+};
+
+// The daily stock report of the calendar day of `date`, as a PDF or a workbook. PDFs need a
+// QGuiApplication (for the fonts).
+ReportFile makeDailyStockReport(const AppStore& store, const DateTime& date, bool pdf);
+
+// The report of one receipt or transfer. Raises ReportError "the readings of this record are
+// incomplete" when its tank or a reading is gone, or its quantity went the wrong way.
+ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf);
+
+// The report jobs behind the report buttons: make the report and deliver it through the save
+// dialog. True when saved, false when the user cancelled; failures raise (ReportError,
+// ReportFontError, FileError, …) and read well after reportFailurePrefix.
+bool shareDailyStock(const AppStore& store, const DateTime& date, bool pdf);
+bool shareReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf);
+
+inline constexpr std::string_view kReportFailurePrefix = "Could not create the report: ";
+
+} // namespace korvane
