@@ -13,6 +13,7 @@ int runCalc(Args args);
 int runChart(Args args);
 int runData(Args args);
 int runDemo(Args args);
+int runReport(Args args);
 int runTable(Args args);
 
 // `korvane calc --csv`, reached through runCalc; `defaultWcfOffset` applies to lines without
