@@ -1,0 +1,1 @@
+#include "runner/window_geometry.h"
