@@ -596,7 +596,7 @@ Reading TankSimulation::makeReading(Wall at, Wall savedAt, double stock, double 
     reading.vol = model_.chart.volumeAt(dip).volume.value_or(0);
     reading.temp = temp;
     reading.dens = roundHalfUp(density15 * factor + 0.25 * random_.normal(), 1);
-    reading.wcfOff = kDefaultWcfOffsetStored;
+    reading.wcfOff = kDefaultWcfOffset;
     reading.createdAt = toDateTime(savedAt);
     return reading;
 }
@@ -816,7 +816,7 @@ DemoSite makeDemoSite(const DemoOptions& requested) {
     plant.name = company.name;
     plant.site = company.site;
     plant.address = company.address;
-    plant.wcfOffset = kDefaultWcfOffsetStored;
+    plant.wcfOffset = kDefaultWcfOffset;
 
     AppSettings settings;
     settings.setupDone = true;

@@ -272,7 +272,7 @@ Plant Plant::fromJson(const simdjson::dom::element& element) {
         } else if (key == "address") {
             plant.address = json::text(field.value, {kRecord, key});
         } else if (key == "wcfOffset") {
-            plant.wcfOffset = json::number(field.value).value_or(kDefaultWcfOffsetStored);
+            plant.wcfOffset = json::number(field.value).value_or(kDefaultWcfOffset);
         } else if (key == "receiptTitle") {
             title = json::text(field.value, {kRecord, key});
         }
@@ -499,7 +499,7 @@ Reading Reading::fromJson(const simdjson::dom::element& element) {
             reading.vol = json::number(field.value).value_or(0);
             break;
         case kWcfOff:
-            reading.wcfOff = json::number(field.value).value_or(kDefaultWcfOffsetStored);
+            reading.wcfOff = json::number(field.value).value_or(kDefaultWcfOffset);
             break;
         case kCreated:
             created = json::time(field.value, where);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "engine/quantity.h"
 #include "engine/tank_chart.h"
 
 #include <cstdint>
@@ -27,7 +28,6 @@ enum class ReceiptKind { receipt, transfer };
 std::string_view densityUnitName(DensityUnit unit);
 std::string_view receiptKindName(ReceiptKind kind);
 
-inline constexpr double kDefaultWcfOffsetStored = 0.0011;
 inline constexpr std::string_view kDefaultReceiptTitle = "RECEIPT REPORT";
 
 struct Plant {
@@ -35,7 +35,7 @@ struct Plant {
     std::string name; // company or organisation
     std::string site;
     std::string address; // printed on reports
-    double wcfOffset = kDefaultWcfOffsetStored;
+    double wcfOffset = kDefaultWcfOffset;
     std::string receiptTitle{kDefaultReceiptTitle};
 
     // The label for page headers: site and company, or whichever of them there is.
@@ -92,7 +92,7 @@ struct Reading {
     double temp = 0;      // °C as entered
     double dens = 0;      // kg/m³, 1 decimal
     double vol = 0;       // litres from the chart at that dip
-    double wcfOff = kDefaultWcfOffsetStored;
+    double wcfOff = kDefaultWcfOffset;
     DateTime createdAt = Clock::now();
     std::optional<DateTime> editedAt;
     std::string editReason;

@@ -156,7 +156,7 @@ DailyRow tankRow(const std::string& name, double vol, double dens, double temp, 
     DailyRow row;
     row.tankName = name;
     row.reading = reading;
-    row.result = ReadingResult::evaluate(vol, dead, dens, temp, kDefaultWcfOffsetStored);
+    row.result = ReadingResult::evaluate(vol, dead, dens, temp, kDefaultWcfOffset);
     row.deadMt = dead;
     row.carried = carried;
     return row;
