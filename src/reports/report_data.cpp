@@ -82,7 +82,7 @@ DailyStockReportData DailyStockReportData::fromStore(const AppStore& store, cons
                                      entry.tank.deadStockMt, entry.carriedForward});
     }
     data.unit = store.settings().densityUnit;
-    data.wcfOffset = plant ? plant->wcfOffset : kDefaultWcfOffsetStored;
+    data.wcfOffset = plant ? plant->wcfOffset : kDefaultWcfOffset;
     data.generatedAt = Clock::now();
     data.signatures = baseSignatures();
     return data;

@@ -47,7 +47,7 @@ struct DailyStockReportData {
     DateTime date;              // local midnight of the report day
     std::vector<DailyRow> rows; // one per active tank, in the store's order
     DensityUnit unit = DensityUnit::kgM3;
-    double wcfOffset = kDefaultWcfOffsetStored;
+    double wcfOffset = kDefaultWcfOffset;
     DateTime generatedAt;
     std::vector<std::string> signatures; // "Prepared by", "Checked by", "Approved by"
 
@@ -75,7 +75,7 @@ struct ReceiptReportData {
     std::string tankName;
     ReceiptResult result;
     DensityUnit unit = DensityUnit::kgM3;
-    double wcfOffset = kDefaultWcfOffsetStored; // the one stored on the after reading
+    double wcfOffset = kDefaultWcfOffset; // the one stored on the after reading
     DateTime generatedAt;
 
     // Nothing when the tank or a reading of the receipt is gone, or the mass moved the wrong
