@@ -1,0 +1,2 @@
+# The shared controls of every page.
+target_sources(korvane_ui PRIVATE)

@@ -1,0 +1,1 @@
+# Tests of the shared controls: target_sources(ui_tests PRIVATE ...)
