@@ -1,0 +1,147 @@
+#include "ui/widgets/cards.h"
+
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+KvCard::KvCard(int padding, KvRole fill, QWidget* parent)
+    : KvCard(padding, fill, &KvPalette::line, parent) {}
+
+KvCard::KvCard(int padding, KvRole fill, KvRole border, QWidget* parent)
+    : QWidget(parent), content_(new QVBoxLayout(this)), fill_(fill), border_(border) {
+    content_->setContentsMargins(padding, padding, padding, padding);
+    content_->setSpacing(8);
+}
+
+void KvCard::addWidget(QWidget* widget) {
+    content_->addWidget(widget);
+}
+
+void KvCard::setOnTap(std::function<void()> onTap) {
+    onTap_ = std::move(onTap);
+    setCursor(onTap_ ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setFocusPolicy(onTap_ ? Qt::TabFocus : Qt::NoFocus);
+}
+
+QColor KvCard::fillColor() const {
+    return kv().*fill_;
+}
+
+QColor KvCard::borderColor() const {
+    return kv().*border_;
+}
+
+void KvCard::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setPen(QPen(hasFocus() ? kv().focusLine : borderColor(), 1));
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(r, 12, 12);
+    if (pressed_) {
+        // Press feedback: a wash of the ink colour over the card.
+        QColor wash = kv().ink;
+        wash.setAlpha(18);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(r, 12, 12);
+    }
+}
+
+void KvCard::mousePressEvent(QMouseEvent* event) {
+    if (onTap_ && event->button() == Qt::LeftButton) {
+        pressed_ = true;
+        update();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+void KvCard::mouseReleaseEvent(QMouseEvent* event) {
+    if (pressed_ && event->button() == Qt::LeftButton) {
+        pressed_ = false;
+        update();
+        if (rect().contains(event->position().toPoint()) && onTap_)
+            onTap_();
+        return;
+    }
+    QWidget::mouseReleaseEvent(event);
+}
+
+void KvCard::keyPressEvent(QKeyEvent* event) {
+    if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                   event->key() == Qt::Key_Enter)) {
+        onTap_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+HeroCard::HeroCard(int padding, QWidget* parent)
+    : KvCard(padding, &KvPalette::heroBg, &KvPalette::heroBorder, parent) {}
+
+NoticeBox::NoticeBox(const QString& text, const QString& icon, QWidget* parent)
+    : NoticeBox(text, icon, &KvPalette::noticeInk, parent) {}
+
+NoticeBox::NoticeBox(const QString& text, const QString& icon, KvRole ink, QWidget* parent)
+    : QWidget(parent), icon_(new KvLabel(icon, ink, this)), text_(new KvLabel(text, ink, this)) {
+    icon_->setFont(iconFont(18));
+    icon_->setFixedSize(18, 18);
+    text_->setFont(sansFont(13));
+    text_->setWordWrap(true);
+    text_->setObjectName(QStringLiteral("noticeText"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(8);
+    row->addWidget(icon_, 0, Qt::AlignTop);
+    row->addWidget(text_, 1, Qt::AlignTop);
+}
+
+void NoticeBox::setText(const QString& text) {
+    text_->setText(text);
+}
+
+QString NoticeBox::text() const {
+    return text_->text();
+}
+
+QColor NoticeBox::fillColor() const {
+    return kv().noticeBg;
+}
+
+QColor NoticeBox::borderColor() const {
+    return Qt::transparent;
+}
+
+void NoticeBox::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QColor border = borderColor();
+    painter.setPen(border.alpha() ? QPen(border, 1) : QPen(Qt::NoPen));
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+}
+
+ErrorBox::ErrorBox(const QString& text, QWidget* parent)
+    : NoticeBox(text, QStringLiteral("error_outline"), &KvPalette::bad, parent) {
+    setObjectName(QStringLiteral("errorBox"));
+}
+
+QColor ErrorBox::fillColor() const {
+    QColor c = kv().bad;
+    c.setAlpha(24);
+    return c;
+}
+
+QColor ErrorBox::borderColor() const {
+    QColor c = kv().bad;
+    c.setAlpha(90);
+    return c;
+}
+
+} // namespace korvane

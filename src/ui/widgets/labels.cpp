@@ -1,0 +1,224 @@
+#include "ui/widgets/labels.h"
+
+#include <QPainter>
+#include <QTextLayout>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace korvane {
+
+KvLabel::KvLabel(const QString& text, KvRole role, QWidget* parent)
+    : QLabel(text, parent), role_(role) {
+    setTextFormat(Qt::PlainText);
+}
+
+void KvLabel::setRole(KvRole role) {
+    role_ = role;
+    gold_ = false;
+    update();
+}
+
+void KvLabel::setGold() {
+    gold_ = true;
+    update();
+}
+
+void KvLabel::setAlpha(int alpha) {
+    alpha_ = alpha;
+    update();
+}
+
+void KvLabel::setElide(bool elide) {
+    elide_ = elide;
+    if (elide)
+        setWordWrap(false);
+    updateGeometry();
+    update();
+}
+
+void KvLabel::setMaxLines(int lines) {
+    maxLines_ = lines;
+    update();
+}
+
+QColor KvLabel::color() const {
+    QColor c = gold_ ? kvGold() : kv().*role_;
+    c.setAlpha(alpha_);
+    return c;
+}
+
+void KvLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setFont(font());
+    painter.setPen(color());
+    const QRect r = contentsRect();
+    const QFontMetrics fm(font());
+    const QString shown = text();
+    if (elide_) {
+        painter.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine,
+                         fm.elidedText(shown, Qt::ElideRight, r.width()));
+        return;
+    }
+    if (!wordWrap()) {
+        painter.drawText(r, static_cast<int>(alignment()), shown);
+        return;
+    }
+    // Lay the text out in lines ourselves so that the last allowed line can take the ellipsis.
+    QTextLayout layout(shown, font());
+    layout.beginLayout();
+    QList<QTextLine> lines;
+    while (true) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(r.width());
+        lines.append(line);
+    }
+    layout.endLayout();
+    const int count = maxLines_ > 0 ? std::min(maxLines_, static_cast<int>(lines.size()))
+                                    : static_cast<int>(lines.size());
+    // Vertical alignment of the block of lines, as QLabel does it.
+    const int blockHeight = count > 0 ? (count - 1) * fm.lineSpacing() + fm.height() : 0;
+    int y = r.top();
+    if (alignment() & Qt::AlignVCenter)
+        y += std::max(0, (r.height() - blockHeight) / 2);
+    else if (alignment() & Qt::AlignBottom)
+        y += std::max(0, r.height() - blockHeight);
+    for (int i = 0; i < count; ++i) {
+        const QTextLine& line = lines[i];
+        QString part = shown.mid(line.textStart(), line.textLength());
+        if (i == count - 1 && count < lines.size())
+            part = fm.elidedText(shown.mid(line.textStart()), Qt::ElideRight, r.width());
+        painter.drawText(QRect(r.left(), y, r.width(), fm.height()),
+                         static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) |
+                             Qt::TextSingleLine,
+                         part.trimmed());
+        y += fm.lineSpacing();
+    }
+}
+
+SectionLabel::SectionLabel(const QString& text, KvRole role, QWidget* parent)
+    : KvLabel(text.toUpper(), role, parent) {
+    QFont f = monoFont(11, 500);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    setFont(f);
+}
+
+namespace {
+
+QFont bigValueFont(int size) {
+    QFont f = monoFont(size, 600);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, -0.5);
+    return f;
+}
+
+constexpr int kUnitGap = 8;
+
+} // namespace
+
+BigValue::BigValue(const QString& value, const QString& unit, int size, QWidget* parent)
+    : QWidget(parent), value_(value), unit_(unit), size_(size) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void BigValue::setValue(const QString& value) {
+    value_ = value;
+    updateGeometry();
+    update();
+}
+
+QSize BigValue::sizeHint() const {
+    const QFontMetrics vm(bigValueFont(size_));
+    int w = vm.horizontalAdvance(value_);
+    if (!unit_.isEmpty())
+        w += kUnitGap + QFontMetrics(sansFont(15)).horizontalAdvance(unit_);
+    return {w, vm.height()};
+}
+
+QSize BigValue::minimumSizeHint() const {
+    return {0, sizeHint().height()};
+}
+
+void BigValue::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const QSize natural = sizeHint();
+    // Shrink the whole line (value and unit together) when the width is short.
+    const double scale =
+        natural.width() > width() && natural.width() > 0 ? double(width()) / natural.width() : 1.0;
+    painter.scale(scale, scale);
+    const QFont vf = bigValueFont(size_);
+    const QFontMetrics vm(vf);
+    const int baseline = vm.ascent();
+    painter.setFont(vf);
+    painter.setPen(kvGold());
+    painter.drawText(0, baseline, value_);
+    if (!unit_.isEmpty()) {
+        painter.setFont(sansFont(15));
+        painter.setPen(kv().heroMuted);
+        painter.drawText(vm.horizontalAdvance(value_) + kUnitGap, baseline, unit_);
+    }
+}
+
+LabeledValue::LabeledValue(const QString& label, const QString& value, bool onHero, int size,
+                           QWidget* parent)
+    : QWidget(parent),
+      label_(new KvLabel(label, onHero ? &KvPalette::heroMuted : &KvPalette::muted, this)),
+      value_(new KvLabel(value, onHero ? &KvPalette::heroInk : &KvPalette::ink, this)) {
+    label_->setFont(sansFont(12));
+    value_->setFont(monoFont(size, 600));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(label_);
+    column->addWidget(value_);
+}
+
+void LabeledValue::setValue(const QString& value) {
+    value_->setText(value);
+}
+
+namespace {
+
+QFont pillFont() {
+    QFont f = sansFont(10, 700);
+    f.setLetterSpacing(QFont::AbsoluteSpacing, 0.3);
+    return f;
+}
+
+} // namespace
+
+Pill::Pill(const QString& text, bool warn, bool inverse, QWidget* parent)
+    : QWidget(parent), text_(text), warn_(warn), inverse_(inverse) {
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+}
+
+QColor Pill::fillColor() const {
+    if (inverse_)
+        return kv().heroBg;
+    return warn_ ? kv().noticeBg : kv().highlight;
+}
+
+QColor Pill::textColor() const {
+    if (inverse_)
+        return kvGold();
+    return warn_ ? kv().noticeInk : kv().ink;
+}
+
+QSize Pill::sizeHint() const {
+    const QFontMetrics fm(pillFont());
+    return {fm.horizontalAdvance(text_) + 16, fm.height() + 6};
+}
+
+void Pill::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(rect(), 5, 5);
+    painter.setFont(pillFont());
+    painter.setPen(textColor());
+    painter.drawText(rect(), Qt::AlignCenter, text_);
+}
+
+} // namespace korvane

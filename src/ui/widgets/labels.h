@@ -1,0 +1,113 @@
+#pragma once
+
+#include "ui/theme.h"
+
+#include <QLabel>
+#include <QWidget>
+
+namespace korvane {
+
+// A palette role: which colour of kv() a control paints with. Read at paint time, so a change of
+// brightness shows without rebuilding anything.
+using KvRole = QColor KvPalette::*;
+
+// A label that paints its text in a palette role (or the fixed gold), never a colour of its own.
+// The program's stylesheet colours every QLabel ink; this one draws its text itself so that the
+// role wins. Plain text only; word wrap and a one-line ellipsis are supported.
+class KvLabel : public QLabel {
+public:
+    explicit KvLabel(const QString& text = {}, KvRole role = &KvPalette::ink,
+                     QWidget* parent = nullptr);
+
+    void setRole(KvRole role);
+    // Paints in kvGold() instead of a role.
+    void setGold();
+    // Alpha applied to the role's colour (0–255).
+    void setAlpha(int alpha);
+    // One line, cut with an ellipsis when it does not fit.
+    void setElide(bool elide);
+    // With word wrap, the most lines shown; the last one is cut with an ellipsis.
+    void setMaxLines(int lines);
+
+    QColor color() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KvRole role_;
+    bool gold_ = false;
+    int alpha_ = 255;
+    bool elide_ = false;
+    int maxLines_ = 0;
+};
+
+// A small capital caption over a group of controls: the text upper-cased in mono 11, letter
+// spacing 1.5, muted unless another role is given.
+class SectionLabel : public KvLabel {
+public:
+    explicit SectionLabel(const QString& text, KvRole role = &KvPalette::muted,
+                          QWidget* parent = nullptr);
+};
+
+// The big gold number of a hero card with an optional unit after it on the same baseline. The
+// value shrinks (never grows) to fit the width it is given.
+class BigValue : public QWidget {
+public:
+    explicit BigValue(const QString& value, const QString& unit = {}, int size = 40,
+                      QWidget* parent = nullptr);
+
+    void setValue(const QString& value);
+    QString value() const { return value_; }
+    QString unit() const { return unit_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString value_;
+    QString unit_;
+    int size_;
+};
+
+// A label above a value, 2 units apart; on a hero card in its muted and ink colours.
+class LabeledValue : public QWidget {
+public:
+    LabeledValue(const QString& label, const QString& value, bool onHero = false, int size = 18,
+                 QWidget* parent = nullptr);
+
+    void setValue(const QString& value);
+    KvLabel* labelLabel() const { return label_; }
+    KvLabel* valueLabel() const { return value_; }
+
+private:
+    KvLabel* label_;
+    KvLabel* value_;
+};
+
+// A small tag. Inverse: gold on the hero colour; warn: notice colours; else ink on highlight.
+class Pill : public QWidget {
+public:
+    explicit Pill(const QString& text, bool warn = false, bool inverse = false,
+                  QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    QColor fillColor() const;
+    QColor textColor() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    bool warn_;
+    bool inverse_;
+};
+
+} // namespace korvane

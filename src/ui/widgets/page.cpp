@@ -1,0 +1,153 @@
+#include "ui/widgets/page.h"
+
+#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/labels.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kPagePadding = 20;
+
+} // namespace
+
+PageHeader::PageHeader(const QString& title, const QString& eyebrow, QWidget* trailing,
+                       BackSquare* back, QWidget* parent)
+    : QWidget(parent), row_(new QHBoxLayout(this)),
+      eyebrow_(new KvLabel({}, &KvPalette::accentInk, this)),
+      title_(new KvLabel(title, &KvPalette::ink, this)) {
+    setObjectName(QStringLiteral("pageHeader"));
+    eyebrow_->setObjectName(QStringLiteral("pageEyebrow"));
+    title_->setObjectName(QStringLiteral("pageTitle"));
+    QFont eyebrowFont = monoFont(11, 500);
+    eyebrowFont.setLetterSpacing(QFont::AbsoluteSpacing, 1.5);
+    eyebrow_->setFont(eyebrowFont);
+    eyebrow_->setElide(true);
+    eyebrow_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    title_->setFont(sansFont(24, 700));
+    title_->setWordWrap(true);
+    title_->setMaxLines(2);
+    title_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    title_->setMaximumHeight(2 * QFontMetrics(title_->font()).lineSpacing());
+
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(2);
+    column->addWidget(eyebrow_);
+    column->addWidget(title_);
+
+    row_->setContentsMargins(0, 0, 0, 0);
+    row_->setSpacing(0);
+    row_->addLayout(column, 1);
+    setEyebrow(eyebrow);
+    setBack(back);
+    setTrailing(trailing);
+}
+
+void PageHeader::setTitle(const QString& title) {
+    title_->setText(title);
+}
+
+void PageHeader::setEyebrow(const QString& eyebrow) {
+    eyebrow_->setText(eyebrow.toUpper());
+    eyebrow_->setVisible(!eyebrow.isEmpty());
+}
+
+QString PageHeader::title() const {
+    return title_->text();
+}
+
+QString PageHeader::eyebrow() const {
+    return eyebrow_->text();
+}
+
+void PageHeader::setTrailing(QWidget* trailing) {
+    // The trailing control is the last item, preceded by its 8-unit gap.
+    if (trailing_) {
+        delete row_->takeAt(row_->count() - 1);
+        delete row_->takeAt(row_->count() - 1);
+        delete trailing_;
+    }
+    trailing_ = trailing;
+    if (trailing_) {
+        row_->addSpacing(8);
+        row_->addWidget(trailing_, 0, Qt::AlignBottom);
+    }
+}
+
+void PageHeader::setBack(BackSquare* back) {
+    // The back square is the first item, followed by its 12-unit gap.
+    if (back_) {
+        delete row_->takeAt(0);
+        delete row_->takeAt(0);
+        delete back_;
+    }
+    back_ = back;
+    if (back_) {
+        row_->insertSpacing(0, 12);
+        row_->insertWidget(0, back_, 0, Qt::AlignBottom);
+    }
+}
+
+Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
+    : QWidget(parent), header_(new PageHeader(title, eyebrow)), scroll_(new QScrollArea),
+      body_(new QWidget), bodyLayout_(new QVBoxLayout(body_)), barHolder_(new QWidget),
+      barLayout_(new QVBoxLayout(barHolder_)) {
+    setProperty("kvRole", QStringLiteral("page"));
+    setAttribute(Qt::WA_StyledBackground);
+    scroll_->setObjectName(QStringLiteral("pageScroll"));
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body_->setObjectName(QStringLiteral("pageBody"));
+    bodyLayout_->setContentsMargins(kPagePadding, 8, kPagePadding, kPagePadding);
+    bodyLayout_->setSpacing(16);
+    bodyLayout_->addStretch(1);
+    scroll_->setWidget(body_);
+    scroll_->viewport()->setAutoFillBackground(false);
+    body_->setAutoFillBackground(false);
+
+    barHolder_->setObjectName(QStringLiteral("pageActionBar"));
+    barLayout_->setContentsMargins(kPagePadding, 8, kPagePadding, kPagePadding);
+    barHolder_->hide();
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* headerBox = new QVBoxLayout;
+    headerBox->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, 8);
+    headerBox->addWidget(header_);
+    column->addLayout(headerBox);
+    column->addWidget(scroll_, 1);
+    column->addWidget(barHolder_);
+}
+
+void Page::addToBody(QWidget* widget) {
+    bodyLayout_->insertWidget(bodyLayout_->count() - 1, widget);
+}
+
+void Page::setActionBar(QWidget* bar) {
+    delete actionBar_;
+    actionBar_ = bar;
+    if (actionBar_)
+        barLayout_->addWidget(actionBar_);
+    barHolder_->setVisible(actionBar_ != nullptr);
+}
+
+void Page::setBackButton(bool close) {
+    header_->setBack(new BackSquare(close));
+}
+
+bool Page::requestClose() {
+    if (!canClose() || !closeHandler_)
+        return false;
+    closeHandler_(this);
+    return true;
+}
+
+} // namespace korvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+class QHBoxLayout;
+class QScrollArea;
+class QVBoxLayout;
+
+namespace korvane {
+
+class KvLabel;
+class BackSquare;
+
+// The top line of a page: an optional back square, then the eyebrow caption over the title, then
+// an optional trailing control; the row aligns its children on their bottom edges.
+class PageHeader : public QWidget {
+public:
+    explicit PageHeader(const QString& title, const QString& eyebrow = {},
+                        QWidget* trailing = nullptr, BackSquare* back = nullptr,
+                        QWidget* parent = nullptr);
+
+    void setTitle(const QString& title);
+    void setEyebrow(const QString& eyebrow);
+    // Replaces the trailing control (nullptr removes it); the header takes ownership.
+    void setTrailing(QWidget* trailing);
+    // Replaces the back square (nullptr removes it); the header takes ownership.
+    void setBack(BackSquare* back);
+
+    QString title() const;
+    QString eyebrow() const;
+    KvLabel* titleLabel() const { return title_; }
+    KvLabel* eyebrowLabel() const { return eyebrow_; }
+    QWidget* trailing() const { return trailing_; }
+    BackSquare* back() const { return back_; }
+
+private:
+    QHBoxLayout* row_;
+    KvLabel* eyebrow_;
+    KvLabel* title_;
+    QWidget* trailing_ = nullptr;
+    BackSquare* back_ = nullptr;
+};
+
+// The shape of every page: a header over a scroll area that holds the content, and an optional
+// bar fixed at the bottom for the page's main action. Subclasses add their controls to
+// bodyLayout() and re-read the store in refresh().
+class Page : public QWidget {
+public:
+    explicit Page(const QString& title, const QString& eyebrow = {}, QWidget* parent = nullptr);
+
+    PageHeader* header() const { return header_; }
+    QScrollArea* scrollArea() const { return scroll_; }
+    QWidget* body() const { return body_; }
+    // The column inside the scroll area; a stretch at its end keeps the content at the top.
+    QVBoxLayout* bodyLayout() const { return bodyLayout_; }
+    // Adds a control to the body column (before the closing stretch).
+    void addToBody(QWidget* widget);
+
+    // Puts `bar` (a button, or a row of them) in the bar fixed at the bottom, replacing any
+    // there was; nullptr hides the bar. The page takes ownership.
+    void setActionBar(QWidget* bar);
+    QWidget* actionBar() const { return actionBar_; }
+
+    // Gives the header a back square (or a close square) that asks this page to close.
+    void setBackButton(bool close = false);
+
+    // Reads the store afresh and updates what the page shows. Never recreates the focused field.
+    virtual void refresh() {}
+    // Whether the page may be left now (a page with unsaved input may refuse).
+    virtual bool canClose() { return true; }
+
+    // What leaving this page does: set by whatever shows it (the page stack).
+    void setCloseHandler(std::function<void(Page*)> handler) { closeHandler_ = std::move(handler); }
+    // Closes the page through the handler if canClose() allows. Returns whether it was closed.
+    bool requestClose();
+
+private:
+    PageHeader* header_;
+    QScrollArea* scroll_;
+    QWidget* body_;
+    QVBoxLayout* bodyLayout_;
+    QWidget* barHolder_;
+    QVBoxLayout* barLayout_;
+    QWidget* actionBar_ = nullptr;
+    std::function<void(Page*)> closeHandler_;
+};
+
+} // namespace korvane

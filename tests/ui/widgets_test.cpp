@@ -1,0 +1,415 @@
+#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/notices.h"
+#include "ui/widgets/number_field.h"
+#include "ui/widgets/page.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <optional>
+#include <stdexcept>
+
+// The QApplication is the one theme_test.cpp's environment creates for the whole run.
+
+namespace korvane {
+namespace {
+
+// Restores the light palette after a test that switched brightness.
+struct BrightnessGuard {
+    ~BrightnessGuard() { setCurrentBrightness(Brightness::Light); }
+};
+
+struct FilterCase {
+    int decimals;
+    bool allowNegative;
+    const char* proposed;
+    std::optional<const char*> taken; // nothing: the edit is refused
+};
+
+const QString kMinus = QString(QChar(0x2212));
+
+TEST(NumberInputFormatter, TakesOrRefusesEachProposedText) {
+    const FilterCase cases[] = {
+        {2, false, "", ""},
+        {2, false, "12.34", "12.34"},
+        {2, false, "12.345", std::nullopt}, // a third decimal digit
+        {2, false, "1.2.", std::nullopt},   // a second point
+        {2, false, "12a", std::nullopt},
+        {2, false, "1,234", std::nullopt}, // commas never in decimal fields
+        {2, false, "-1", std::nullopt},    // unsigned
+        {2, true, "-", "-"},               // a lone sign while typing
+        {2, true, "-.5", "-.5"},
+        {2, true, "--1", std::nullopt},
+        {2, true, "1-", std::nullopt},
+        {2, false, ".", "."},
+        {2, false, " 1", std::nullopt},
+        {3, false, "1234567.125", "1234567.125"}, // never grouped while typing
+        {0, false, "1234567", "1,234,567"},
+        {0, false, "1,2345", "12,345"}, // regrouped
+        {0, false, "123", "123"},
+        {0, false, "1.5", std::nullopt},
+        {0, false, "-5", std::nullopt},
+        {0, true, "-1234", "-1,234"},
+        {0, true, "-", "-"},
+        {0, false, ",", ""}, // only commas: nothing left, which is the empty text
+        {0, false, "0012", "0,012"},
+    };
+    for (const FilterCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.decimals << " " << c.allowNegative << " '" << c.proposed << "'");
+        const std::optional<QString> taken = NumberInputFormatter::filter(
+            QString::fromUtf8(c.proposed), c.decimals, c.allowNegative);
+        ASSERT_EQ(taken.has_value(), c.taken.has_value());
+        if (taken) {
+            EXPECT_EQ(*taken, QString::fromUtf8(*c.taken));
+        }
+    }
+    // U+2212 becomes the hyphen-minus in both kinds of field.
+    EXPECT_EQ(NumberInputFormatter::filter(kMinus + "5", 0, true), QStringLiteral("-5"));
+    EXPECT_EQ(NumberInputFormatter::filter(kMinus + "2.5", 1, true), QStringLiteral("-2.5"));
+    EXPECT_EQ(NumberInputFormatter::filter(kMinus + "5", 0, false), std::nullopt);
+}
+
+// Types `text` key by key; QTest::keyClicks takes only ASCII, so other characters (the U+2212
+// sign) are sent as key events carrying their text.
+void typeText(QWidget* widget, const QString& text) {
+    for (QChar ch : text) {
+        if (ch.unicode() < 128)
+            QTest::keyClick(widget, ch.toLatin1());
+        else
+            QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+    }
+}
+
+struct TypingCase {
+    int decimals;
+    bool allowNegative;
+    QString typed;
+    QString shown;
+};
+
+TEST(NumberField, TypingShowsWhatTheFilterTakes) {
+    const TypingCase cases[] = {
+        {2, false, "12.345", "12.34"},
+        {2, false, "1.2.3", "1.23"},
+        {2, false, "7a,b8", "78"},
+        {2, false, "-4", "4"},
+        {2, true, "-", "-"},
+        {2, true, "-4.25", "-4.25"},
+        {0, false, "1234567", "1,234,567"},
+        {0, true, kMinus + "5", "-5"},
+        {0, false, "12.5", "125"},
+    };
+    for (const TypingCase& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        NumberField field(QStringLiteral("Dip"), c.decimals, c.allowNegative);
+        typeText(field.input(), c.typed);
+        EXPECT_EQ(field.text(), c.shown);
+    }
+}
+
+TEST(NumberField, IntegerFieldKeepsTheCaretAtTheEnd) {
+    NumberField field(QStringLiteral("Volume"));
+    std::vector<QString> changes;
+    field.setOnChanged([&](const QString& text) { changes.push_back(text); });
+    field.input()->insert(QStringLiteral("1234567")); // as a paste does
+    EXPECT_EQ(field.text(), QStringLiteral("1,234,567"));
+    EXPECT_EQ(field.input()->cursorPosition(), 9);
+    // Typing in the middle regroups and sends the caret to the end.
+    field.input()->setCursorPosition(1);
+    QTest::keyClicks(field.input(), QStringLiteral("9"));
+    EXPECT_EQ(field.text(), QStringLiteral("19,234,567"));
+    EXPECT_EQ(field.input()->cursorPosition(), 10);
+    // A refused key leaves text and caret as they were and reports nothing.
+    field.input()->setCursorPosition(2);
+    const std::size_t before = changes.size();
+    QTest::keyClicks(field.input(), QStringLiteral("x"));
+    EXPECT_EQ(field.text(), QStringLiteral("19,234,567"));
+    EXPECT_EQ(field.input()->cursorPosition(), 2);
+    EXPECT_EQ(changes.size(), before);
+    EXPECT_EQ(field.value(), 19234567.0);
+}
+
+TEST(NumberField, ShowsErrorAndHelperAndMarksTheInput) {
+    NumberField field(QStringLiteral("Dip"), 1, false, QStringLiteral("mm"));
+    field.setHelper(QStringLiteral("Measured at the hatch"));
+    field.setFieldName(QStringLiteral("dipField"));
+    EXPECT_EQ(field.objectName(), QStringLiteral("dipFieldBox"));
+    EXPECT_EQ(field.findChild<QLineEdit*>(QStringLiteral("dipField")), field.input());
+
+    EXPECT_FALSE(field.errorLabel()->isVisibleTo(&field));
+    EXPECT_TRUE(field.helperLabel()->isVisibleTo(&field));
+    EXPECT_EQ(field.helperLabel()->color(), kv().muted);
+    EXPECT_EQ(field.helperLabel()->font().weight(), QFont::Normal);
+    EXPECT_TRUE(field.suffixLabel()->isVisibleTo(&field));
+
+    field.setError(QStringLiteral("Above the tank's height"));
+    EXPECT_TRUE(field.errorLabel()->isVisibleTo(&field));
+    EXPECT_EQ(field.error(), QStringLiteral("Above the tank's height"));
+    EXPECT_EQ(field.errorLabel()->color(), kv().bad);
+    EXPECT_TRUE(field.input()->property("kvError").toBool());
+
+    field.setError({});
+    EXPECT_FALSE(field.errorLabel()->isVisibleTo(&field));
+    EXPECT_FALSE(field.input()->property("kvError").toBool());
+
+    field.setHelper(QStringLiteral("Filled in from the last reading"), &KvPalette::good);
+    EXPECT_EQ(field.helperLabel()->color(), kv().good);
+    EXPECT_EQ(field.helperLabel()->font().weight(), QFont::DemiBold);
+    field.setHelper({});
+    EXPECT_FALSE(field.helperLabel()->isVisibleTo(&field));
+
+    field.setHighlight(true);
+    EXPECT_TRUE(field.input()->styleSheet().contains(kv().accent.name()));
+    {
+        // A new theme repaints the highlight in the colours now showing.
+        BrightnessGuard guard;
+        setCurrentBrightness(Brightness::Dark);
+        QEvent restyled(QEvent::StyleChange);
+        QApplication::sendEvent(&field, &restyled);
+        EXPECT_TRUE(field.input()->styleSheet().contains(kv().accent.name()));
+    }
+    field.setHighlight(false);
+    EXPECT_FALSE(field.input()->styleSheet().contains(kv().accent.name()));
+}
+
+TEST(LabeledTextField, ReportsEveryEdit) {
+    LabeledTextField field(QStringLiteral("Tank name"), QStringLiteral("e.g. T-1"));
+    QString last;
+    field.setOnChanged([&](const QString& text) { last = text; });
+    QTest::keyClicks(field.input(), QStringLiteral("North"));
+    EXPECT_EQ(last, QStringLiteral("North"));
+    EXPECT_FALSE(field.helperLabel()->isVisibleTo(&field));
+}
+
+// The colour at the middle of a control as it paints itself.
+QColor paintedCentre(QWidget& widget, QPoint at = {}) {
+    widget.resize(widget.sizeHint().expandedTo(QSize(80, 40)));
+    const QImage image = widget.grab().toImage();
+    return image.pixelColor(at.isNull() ? image.rect().center() : at);
+}
+
+TEST(Controls, PaintFromThePaletteShowing) {
+    BrightnessGuard guard;
+    for (Brightness b : {Brightness::Light, Brightness::Dark}) {
+        setCurrentBrightness(b);
+        SCOPED_TRACE(b == Brightness::Light ? "light" : "dark");
+        KvCard card;
+        EXPECT_EQ(paintedCentre(card), kv().surface);
+        KvCard quiet(16, &KvPalette::fieldFill);
+        EXPECT_EQ(paintedCentre(quiet), kv().fieldFill);
+        HeroCard hero;
+        EXPECT_EQ(paintedCentre(hero), kv().heroBg);
+        EXPECT_EQ(hero.borderColor(), kv().heroBorder);
+        NoticeBox notice(QStringLiteral("Check the seal"));
+        EXPECT_EQ(paintedCentre(notice, {2, 20}), kv().noticeBg);
+        EXPECT_EQ(notice.textLabel()->color(), kv().noticeInk);
+        ErrorBox error(QStringLiteral("Broken"));
+        EXPECT_EQ(error.textLabel()->color(), kv().bad);
+        EXPECT_EQ(error.fillColor().rgb(), kv().bad.rgb());
+        EXPECT_EQ(error.fillColor().alpha(), 24);
+        SquareIconButton square(
+            QStringLiteral("add"), [] {}, QStringLiteral("Add"));
+        EXPECT_EQ(paintedCentre(square, {3, 22}), kv().surface);
+    }
+}
+
+TEST(Controls, PillColoursByKind) {
+    struct Case {
+        bool warn, inverse;
+        QColor fill, text;
+    };
+    const Case cases[] = {
+        {false, false, kv().highlight, kv().ink},
+        {true, false, kv().noticeBg, kv().noticeInk},
+        {false, true, kv().heroBg, kvGold()},
+        {true, true, kv().heroBg, kvGold()}, // inverse wins over warn
+    };
+    for (const Case& c : cases) {
+        Pill pill(QStringLiteral("Draft"), c.warn, c.inverse);
+        EXPECT_EQ(pill.fillColor(), c.fill);
+        EXPECT_EQ(pill.textColor(), c.text);
+        EXPECT_EQ(paintedCentre(pill, {1, pill.sizeHint().height() / 2}).rgb(), c.fill.rgb());
+    }
+}
+
+TEST(Controls, LabelsUseTheirRoles) {
+    SectionLabel section(QStringLiteral("1 · Tank details"));
+    EXPECT_EQ(section.text(), QStringLiteral("1 · TANK DETAILS"));
+    EXPECT_EQ(section.color(), kv().muted);
+    LabeledValue plain(QStringLiteral("Net"), QStringLiteral("12.500"));
+    EXPECT_EQ(plain.labelLabel()->color(), kv().muted);
+    EXPECT_EQ(plain.valueLabel()->color(), kv().ink);
+    LabeledValue onHero(QStringLiteral("Net"), QStringLiteral("12.500"), true);
+    EXPECT_EQ(onHero.labelLabel()->color(), kv().heroMuted);
+    EXPECT_EQ(onHero.valueLabel()->color(), kv().heroInk);
+}
+
+TEST(Controls, SquareButtonWithoutActionIsDisabled) {
+    int pressed = 0;
+    SquareIconButton live(
+        QStringLiteral("add"), [&] { ++pressed; }, QStringLiteral("Add"));
+    SquareIconButton dead(QStringLiteral("add"), {}, QStringLiteral("Add"));
+    EXPECT_FALSE(dead.isEnabled());
+    QTest::mouseClick(&live, Qt::LeftButton);
+    EXPECT_EQ(pressed, 1);
+    EXPECT_EQ(live.toolTip(), QStringLiteral("Add"));
+}
+
+TEST(Controls, TappableCardRunsItsAction) {
+    KvCard card;
+    card.resize(100, 60);
+    int taps = 0;
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(taps, 0);
+    card.setOnTap([&] { ++taps; });
+    QTest::mouseClick(&card, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+}
+
+// A page that may refuse to be left, as one with unsaved input does.
+class RefusingPage : public Page {
+public:
+    using Page::Page;
+    bool refuse = false;
+    bool canClose() override { return !refuse; }
+};
+
+TEST(Page, HeaderScrollAreaAndActionBar) {
+    Page page(QStringLiteral("New tank"), QStringLiteral("Stock"));
+    EXPECT_EQ(page.header()->title(), QStringLiteral("New tank"));
+    EXPECT_EQ(page.header()->eyebrow(), QStringLiteral("STOCK"));
+    EXPECT_EQ(page.header()->eyebrowLabel()->color(), kv().accentInk);
+    // A page fits the narrowest window: long titles are cut, never widen it.
+    page.header()->setTitle(QString(200, QLatin1Char('W')));
+    EXPECT_LT(page.minimumSizeHint().width(), 320) << page.minimumSizeHint().width();
+    auto* content = new QWidget;
+    page.addToBody(content);
+    EXPECT_TRUE(page.scrollArea()->widget()->isAncestorOf(content));
+    EXPECT_EQ(page.actionBar(), nullptr);
+
+    auto* save = new QPushButton(QStringLiteral("Save"));
+    page.setActionBar(save);
+    page.resize(400, 300);
+    page.show();
+    EXPECT_TRUE(save->isVisible());
+    EXPECT_FALSE(page.scrollArea()->isAncestorOf(save)); // fixed, not scrolled
+    page.setActionBar(nullptr);
+    EXPECT_EQ(page.actionBar(), nullptr);
+
+    auto* first = new QPushButton(QStringLiteral("A"));
+    page.header()->setTrailing(first);
+    QPointer<QPushButton> gone(first);
+    page.header()->setTrailing(new QPushButton(QStringLiteral("B")));
+    EXPECT_TRUE(gone.isNull());
+}
+
+TEST(Page, BackSquareAsksThePageToClose) {
+    RefusingPage page(QStringLiteral("Tank"));
+    std::vector<Page*> closed;
+    page.setCloseHandler([&](Page* p) { closed.push_back(p); });
+    page.setBackButton();
+    BackSquare* back = page.header()->back();
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->toolTip(), QStringLiteral("Back"));
+    page.refuse = true;
+    QTest::mouseClick(back, Qt::LeftButton);
+    EXPECT_TRUE(closed.empty());
+    page.refuse = false;
+    QTest::mouseClick(back, Qt::LeftButton);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], &page);
+
+    page.setBackButton(true);
+    EXPECT_EQ(page.header()->back()->toolTip(), QStringLiteral("Close"));
+    EXPECT_EQ(page.header()->findChildren<BackSquare*>().size(), 1);
+}
+
+TEST(ShowMessage, ReplacesTheShownNoticeAndFollowsTheWindow) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    auto* child = new QWidget(&window);
+    FloatingNotice* first = showMessage(child, QStringLiteral("Saved"));
+    QPointer<FloatingNotice> firstAlive(first);
+    EXPECT_EQ(currentNotice(&window), first);
+    FloatingNotice* second = showMessage(&window, QStringLiteral("Deleted"));
+    EXPECT_EQ(currentNotice(child), second);
+    EXPECT_EQ(second->text(), QStringLiteral("Deleted"));
+    EXPECT_TRUE(firstAlive.isNull() || !firstAlive->isVisible());
+    EXPECT_EQ(second->geometry().bottom(), 400 - 16 - 1);
+    window.resize(800, 500);
+    EXPECT_EQ(second->geometry().bottom(), 500 - 16 - 1);
+    EXPECT_EQ(second->geometry().center().x(), window.rect().center().x());
+}
+
+TEST(ShowMessage, ActionRunsAndClosesTheNotice) {
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    int undone = 0;
+    FloatingNotice* notice = showMessage(&window, QStringLiteral("Saved: T-1"),
+                                         QStringLiteral("Undo"), [&] { ++undone; });
+    ASSERT_NE(notice->actionButton(), nullptr);
+    QTest::mouseClick(notice->actionButton(), Qt::LeftButton);
+    EXPECT_EQ(undone, 1);
+    EXPECT_EQ(currentNotice(&window), nullptr);
+}
+
+TEST(ShowMessage, ClosesItselfAfterItsDuration) {
+    QWidget window;
+    window.resize(300, 200);
+    window.show();
+    QPointer<FloatingNotice> notice(showMessage(&window, QStringLiteral("Hi"), {}, {}, 10));
+    QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 2000);
+    // A storage failure names the error.
+    const std::runtime_error failure("disk full");
+    EXPECT_EQ(showStorageFailure(&window, failure)->text(),
+              QStringLiteral("Could not save: disk full"));
+}
+
+TEST(ConfirmDialog, SeamAnswersWithoutADialog) {
+    ConfirmDialog::setNextAnswer(true);
+    EXPECT_TRUE(
+        confirmDialog(nullptr, QStringLiteral("Delete tank T-1?"), QStringLiteral("Delete tank")));
+    EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete tank"));
+    EXPECT_EQ(ConfirmDialog::lastMessage(), QStringLiteral("Delete tank T-1?"));
+    ConfirmDialog::setNextAnswer(false);
+    EXPECT_FALSE(confirmDialog(nullptr, QStringLiteral("m"), QStringLiteral("t")));
+    // Each answer is used once.
+    EXPECT_EQ(ConfirmDialog::takeNextAnswer(), std::nullopt);
+}
+
+TEST(ConfirmDialog, ButtonsCloseWithTheirAnswer) {
+    struct Case {
+        const char* button;
+        QDialog::DialogCode result;
+    };
+    for (const Case c :
+         {Case{"confirmButton", QDialog::Accepted}, Case{"cancelButton", QDialog::Rejected}}) {
+        ConfirmDialog dialog(nullptr, QStringLiteral("m"), QStringLiteral("t"),
+                             QStringLiteral("Delete"), true);
+        dialog.open();
+        QTest::mouseClick(dialog.findChild<QPushButton*>(QLatin1String(c.button)), Qt::LeftButton);
+        EXPECT_EQ(dialog.result(), c.result) << c.button;
+        EXPECT_FALSE(dialog.isVisible());
+    }
+    ConfirmDialog escape(nullptr, QStringLiteral("m"), QStringLiteral("t"), QStringLiteral("Go"),
+                         false);
+    escape.open();
+    QTest::keyClick(&escape, Qt::Key_Escape);
+    EXPECT_EQ(escape.result(), QDialog::Rejected);
+    EXPECT_TRUE(escape.confirmButton()->styleSheet().contains(kv().accentInk.name()));
+    ConfirmDialog destructive(nullptr, QStringLiteral("m"), QStringLiteral("t"),
+                              QStringLiteral("Delete"), true);
+    EXPECT_TRUE(destructive.confirmButton()->styleSheet().contains(kv().bad.name()));
+}
+
+} // namespace
+} // namespace korvane
