@@ -1,0 +1,22 @@
+#include "app/saved_notice.h"
+
+#include "ui/widgets/notices.h"
+
+#include <QDesktopServices>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace korvane {
+
+QString fileNameOfPath(const QString& path) {
+    return path.split(QRegularExpression(QStringLiteral("[/\\\\]"))).last();
+}
+
+FloatingNotice* showSavedNotice(QWidget* host, const QString& path) {
+    // No duration: the notice stays until it is used or replaced.
+    return showMessage(
+        host, QStringLiteral("Saved: ") + fileNameOfPath(path), QStringLiteral("Open"),
+        [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, 0);
+}
+
+} // namespace korvane

@@ -1,0 +1,52 @@
+#include "app/startup.h"
+
+#include "data/storage.h"
+#include "data/store.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+#include <QtDebug>
+
+namespace korvane {
+
+void setApplicationIdentity() {
+    QCoreApplication::setOrganizationName(QStringLiteral("Tolvey Labs"));
+    QCoreApplication::setApplicationName(QStringLiteral("Korvane Pro"));
+}
+
+std::filesystem::path dataFolder() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation).toStdU16String();
+}
+
+QString loadProblemMessage(const LoadProblem& problem) {
+    QString text = QStringLiteral("Korvane Pro could not read all of its saved data, so it has "
+                                  "started with what it could read.");
+    if (problem.copyLocation.empty())
+        text += QStringLiteral("\n\nNo copy of the data could be made, so Korvane Pro will not "
+                               "change the saved data in this session.");
+    else
+        text += QStringLiteral("\n\nThe data as it was has been kept, untouched, here:\n%1")
+                    .arg(QString::fromStdString(problem.copyLocation));
+    text += QStringLiteral("\n\nWhat went wrong: %1").arg(QString::fromStdString(problem.error));
+    return text;
+}
+
+std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, const TellUser& tell) {
+    std::unique_ptr<StorageBackend> backend;
+    try {
+        std::string whyNot;
+        backend = PrefsBackend::open(folder, &whyNot);
+        if (!whyNot.empty())
+            qWarning().noquote() << "Storage is not available, data is kept for this run only:"
+                                 << QString::fromStdString(whyNot);
+    } catch (const StorageLockedError&) {
+        tell(QString::fromLatin1(kAlreadyRunning));
+        return nullptr;
+    }
+    auto store = AppStore::open(std::move(backend));
+    if (store->loadProblem())
+        tell(loadProblemMessage(*store->loadProblem()));
+    return store;
+}
+
+} // namespace korvane

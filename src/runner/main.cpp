@@ -1,0 +1,38 @@
+// The desktop program: prepares the process, opens the data, and shows the main window once it
+// has been drawn.
+
+#include "app/korvane_app.h"
+#include "app/save_hooks.h"
+#include "app/startup.h"
+#include "data/store.h"
+#include "runner/title_bar_theme.h"
+#include "runner/window_geometry.h"
+#include "runner/windows_runner.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QScreen>
+
+int main(int argc, char* argv[]) {
+    korvane::WindowsProcess process;
+    korvane::setApplicationIdentity();
+    QApplication app(argc, argv);
+
+    auto tell = [](const QString& text) {
+        QMessageBox::warning(nullptr, QStringLiteral("Korvane Pro"), text);
+    };
+    std::unique_ptr<korvane::AppStore> store = korvane::openStore(korvane::dataFolder(), tell);
+    if (!store)
+        return 0; // another copy holds the data; it keeps running, this one ends untouched
+
+    korvane::KorvaneApp window(app, *store);
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        window.setGeometry(korvane::firstWindowGeometry(*screen));
+    korvane::installSaveHooks(&window);
+    // Drawn once before it is shown, so the first frame on screen is complete.
+    window.ensurePolished();
+    window.grab();
+    window.show();
+    korvane::installTitleBarThemeFollower(window.windowHandle());
+    return app.exec();
+}

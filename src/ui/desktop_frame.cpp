@@ -1,0 +1,150 @@
+#include "ui/desktop_frame.h"
+
+#include "data/store.h"
+#include "ui/desktop_window.h"
+#include "ui/glyph_button.h"
+#include "ui/store_notifier.h"
+#include "ui/theme_menu.h"
+#include "ui/window_edges.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace korvane {
+namespace {
+
+// The empty part of the title bar: dragging it moves the window, a double-click maximizes or
+// restores it.
+class DragArea : public QWidget {
+public:
+    explicit DragArea(QWidget* parent) : QWidget(parent) {
+        setObjectName(QStringLiteral("dragArea"));
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton && window()->windowHandle())
+            window()->windowHandle()->startSystemMove();
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override {
+        if (event->button() == Qt::LeftButton)
+            toggleMaximize(window());
+    }
+};
+
+// The theme menu's distance from the window's right edge: clear of the window buttons.
+constexpr int kMenuInsetWithButtons = 150;
+constexpr int kMenuInsetAlone = 8;
+
+} // namespace
+
+DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* parent)
+    : QWidget(parent), notifier_(notifier), page_(page) {
+    setObjectName(QStringLiteral("desktopFrame"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto* bar = new QWidget(this);
+    bar->setObjectName(QStringLiteral("titleBar"));
+    bar->setFixedHeight(kTitleBarHeight);
+    auto* row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    const bool controls = windowControlsAvailable();
+    if (controls)
+        row->addWidget(new DragArea(bar), 1);
+    else
+        row->addStretch(1);
+
+    themeButton_ = new GlyphButton(QString(), 19, QSize(40, 34), bar);
+    themeButton_->setObjectName(QStringLiteral("themeButton"));
+    themeButton_->setAccessibleName(QStringLiteral("Theme"));
+    themeButton_->setToolTip(QStringLiteral("Theme"));
+    connect(themeButton_, &QAbstractButton::clicked, this, [this] {
+        if (menu_)
+            menu_->deleteLater();
+        else
+            openThemeMenu();
+    });
+    row->addWidget(themeButton_, 0, Qt::AlignVCenter);
+    row->addSpacing(6);
+
+    if (controls) {
+        const QSize size(46, kTitleBarHeight);
+        auto* minimize = new GlyphButton(QStringLiteral("remove"), 18, size, bar);
+        minimize->setObjectName(QStringLiteral("minimizeButton"));
+        minimize->setCornerRadius(0);
+        connect(minimize, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
+        maximizeButton_ = new GlyphButton(QString(), 16, size, bar);
+        maximizeButton_->setObjectName(QStringLiteral("maximizeButton"));
+        maximizeButton_->setCornerRadius(0);
+        connect(maximizeButton_, &QAbstractButton::clicked, this,
+                [this] { toggleMaximize(window()); });
+        auto* close = new GlyphButton(QStringLiteral("close"), 18, size, bar);
+        close->setObjectName(QStringLiteral("closeButton"));
+        close->setCornerRadius(0);
+        close->setDanger(true);
+        connect(close, &QAbstractButton::clicked, this, [this] { window()->close(); });
+        row->addWidget(minimize);
+        row->addWidget(maximizeButton_);
+        row->addWidget(close);
+        updateMaximizeGlyph();
+    }
+    column->addWidget(bar);
+    column->addWidget(page_, 1);
+
+    connect(&notifier_, &StoreNotifier::changed, this, &DesktopFrame::refresh);
+    refresh();
+}
+
+ThemeMenu* DesktopFrame::themeMenu() const {
+    return menu_.data();
+}
+
+void DesktopFrame::refresh() {
+    themeButton_->setGlyph(
+        themeModeGlyph(QString::fromStdString(notifier_.store().settings().themeMode)));
+}
+
+void DesktopFrame::openThemeMenu() {
+    if (menu_)
+        return;
+    const QString current = QString::fromStdString(notifier_.store().settings().themeMode);
+    menu_ = new ThemeMenu(
+        current, windowControlsAvailable() ? kMenuInsetWithButtons : kMenuInsetAlone, this);
+    connect(menu_, &ThemeMenu::chosen, this, [this](const QString& mode) {
+        const std::string chosen = mode.toStdString();
+        if (notifier_.store().settings().themeMode == chosen)
+            return;
+        notifier_.store().updateSettings([&](AppSettings& s) { s.themeMode = chosen; });
+    });
+}
+
+void DesktopFrame::updateMaximizeGlyph() {
+    if (maximizeButton_)
+        maximizeButton_->setGlyph(window()->isMaximized() ? QStringLiteral("filter_none")
+                                                          : QStringLiteral("crop_square"));
+}
+
+bool DesktopFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == window() && event->type() == QEvent::WindowStateChange)
+        updateMaximizeGlyph();
+    return QWidget::eventFilter(watched, event);
+}
+
+void DesktopFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateMaximizeGlyph();
+    if (!edgesInstalled_ && windowControlsAvailable() && window()->windowHandle()) {
+        // The window's state changes reach the window widget, not this frame inside it.
+        window()->installEventFilter(this);
+        new WindowEdges(window()->windowHandle());
+        edgesInstalled_ = true;
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+namespace korvane {
+
+class GlyphButton;
+class StoreNotifier;
+class ThemeMenu;
+
+// The window's own chrome around a page: a 44-unit title bar (drag area, theme button, and the
+// minimize, maximize/restore and close buttons) over the page. Without window control (see
+// desktop_window.h) the bar keeps only the theme button and the platform frames the window.
+class DesktopFrame : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTitleBarHeight = 44;
+
+    DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* parent = nullptr);
+
+    QWidget* page() const { return page_; }
+    ThemeMenu* themeMenu() const;
+    void openThemeMenu();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void refresh();
+    void updateMaximizeGlyph();
+
+    StoreNotifier& notifier_;
+    QWidget* page_;
+    GlyphButton* themeButton_ = nullptr;
+    GlyphButton* maximizeButton_ = nullptr;
+    QPointer<ThemeMenu> menu_;
+    bool edgesInstalled_ = false;
+};
+
+} // namespace korvane

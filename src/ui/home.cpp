@@ -1,0 +1,232 @@
+#include "ui/home.h"
+
+#include "data/store.h"
+#include "ui/desktop_window.h"
+#include "ui/home_tab.h"
+#include "ui/nav_button.h"
+#include "ui/page_stack.h"
+#include "ui/store_notifier.h"
+#include "ui/theme.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/page.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace korvane {
+namespace {
+
+struct Destination {
+    const char* label;
+    const char* glyph;
+    const char* name; // objectName suffix
+};
+constexpr std::array<Destination, HomeTab::kCount> kDestinations{{
+    {"Calculator", "calculate", "Calculator"},
+    {"Stock", "bar_chart", "Stock"},
+    {"Reports", "description", "Reports"},
+    {"Settings", "tune", "Settings"},
+}};
+constexpr int kSettings = 3;
+
+// The brand mark: a storage tank with its gold level line on a dark tile.
+class BrandMark : public QWidget {
+public:
+    explicit BrandMark(QWidget* parent = nullptr) : QWidget(parent) {
+        setObjectName(QStringLiteral("brandMark"));
+        setFixedSize(36, 36);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const KvPalette& p = kv();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(p.heroBg);
+        painter.drawRoundedRect(rect(), 9, 9);
+        const QRectF tank(9, 8, 18, 21);
+        painter.setPen(QPen(p.heroInk, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(tank, 3, 3);
+        painter.setPen(QPen(kvGold(), 2.5, Qt::SolidLine, Qt::RoundCap));
+        painter.drawLine(QPointF(tank.left() + 3, 19), QPointF(tank.right() - 3, 19));
+    }
+};
+
+// A plain rule of the palette's `line` colour.
+class Rule : public QWidget {
+public:
+    Rule(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
+        if (orientation == Qt::Horizontal)
+            setFixedHeight(1);
+        else
+            setFixedWidth(1);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kv().line); }
+};
+
+// A filled panel whose colour is read from the palette when painted.
+class Panel : public QWidget {
+public:
+    Panel(KvRole role, QWidget* parent) : QWidget(parent), role_(role) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kv().*role_); }
+
+private:
+    KvRole role_;
+};
+
+QWidget* destinationPage(const Destination& destination) {
+    auto* page = new Page(QString::fromLatin1(destination.label));
+    page->setObjectName(QStringLiteral("page") + QString::fromLatin1(destination.name));
+    return page;
+}
+
+} // namespace
+
+HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
+    : QWidget(parent), notifier_(notifier) {
+    setObjectName(QStringLiteral("homeShell"));
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    sidebar_ = buildSidebar();
+    row->addWidget(sidebar_);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(0);
+    destinations_ = new QStackedWidget;
+    destinations_->setObjectName(QStringLiteral("destinations"));
+    for (const Destination& destination : kDestinations)
+        destinations_->addWidget(destinationPage(destination));
+    content_ = new PageStack;
+    content_->setObjectName(QStringLiteral("contentStack"));
+    content_->setMaximumWidth(kContentMaxWidth);
+    content_->push(destinations_);
+    auto* centred = new QHBoxLayout;
+    centred->addWidget(content_);
+    right->addLayout(centred, 1);
+    bottomBar_ = buildBottomBar();
+    right->addWidget(bottomBar_);
+    row->addLayout(right, 1);
+
+    connect(&HomeTab::instance(), &HomeTab::changed, this, &HomeShell::showTab);
+    connect(&notifier_, &StoreNotifier::changed, this, &HomeShell::refresh);
+    showTab(HomeTab::instance().index());
+    refresh();
+    applyLayout();
+}
+
+QWidget* HomeShell::buildSidebar() {
+    auto* sidebar = new Panel(&KvPalette::bg, this);
+    sidebar->setObjectName(QStringLiteral("sidebar"));
+    sidebar->setFixedWidth(kSidebarWidth);
+    auto* outer = new QHBoxLayout(sidebar);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(16, 12, 16, 18);
+    column->setSpacing(4);
+    outer->addLayout(column, 1);
+    outer->addWidget(new Rule(Qt::Vertical, sidebar));
+
+    auto* brand = new QHBoxLayout;
+    brand->setSpacing(11);
+    brand->addWidget(new BrandMark);
+    auto* names = new QVBoxLayout;
+    names->setSpacing(1);
+    auto* product = new KvLabel(QStringLiteral("Korvane Pro"));
+    product->setFont(sansFont(16, 700));
+    auto* method = new KvLabel(QStringLiteral("ASTM D1250-80 · 53B / 54B"), &KvPalette::muted);
+    method->setFont(sansFont(10, 500));
+    names->addWidget(product);
+    names->addWidget(method);
+    brand->addLayout(names, 1);
+    column->addLayout(brand);
+    column->addSpacing(18);
+
+    for (int i = 0; i < HomeTab::kCount; ++i) {
+        const Destination& d = kDestinations[static_cast<std::size_t>(i)];
+        auto* button = new NavButton(NavButton::Kind::Side, QString::fromLatin1(d.label),
+                                     QString::fromLatin1(d.glyph), sidebar);
+        button->setObjectName(QStringLiteral("side") + QString::fromLatin1(d.name));
+        // From the sidebar a destination always opens on its own page.
+        connect(button, &QAbstractButton::clicked, this, [this, i] {
+            content_->popToFirst();
+            HomeTab::instance().setIndex(i);
+        });
+        side_[static_cast<std::size_t>(i)] = button;
+        column->addWidget(button);
+    }
+    column->addStretch(1);
+    auto* version = new KvLabel(QStringLiteral("Version 0.5.0 · Tolvey Labs"), &KvPalette::muted);
+    version->setObjectName(QStringLiteral("versionLine"));
+    version->setFont(sansFont(12));
+    column->addWidget(version);
+    return sidebar;
+}
+
+QWidget* HomeShell::buildBottomBar() {
+    auto* bar = new Panel(&KvPalette::surface, this);
+    bar->setObjectName(QStringLiteral("bottomBar"));
+    bar->setFixedHeight(kBottomBarHeight + 1);
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new Rule(Qt::Horizontal, bar));
+    auto* row = new QHBoxLayout;
+    row->setSpacing(0);
+    for (int i = 0; i < HomeTab::kCount; ++i) {
+        const Destination& d = kDestinations[static_cast<std::size_t>(i)];
+        auto* button = new NavButton(NavButton::Kind::Bottom, QString::fromLatin1(d.label),
+                                     QString::fromLatin1(d.glyph), bar);
+        button->setObjectName(QStringLiteral("bottom") + QString::fromLatin1(d.name));
+        connect(button, &QAbstractButton::clicked, this, [i] { HomeTab::instance().setIndex(i); });
+        bottom_[static_cast<std::size_t>(i)] = button;
+        row->addWidget(button);
+    }
+    column->addLayout(row, 1);
+    return bar;
+}
+
+QWidget* HomeShell::destination(int index) const {
+    return destinations_->widget(index);
+}
+
+QWidget* HomeShell::currentDestination() const {
+    return destinations_->currentWidget();
+}
+
+void HomeShell::showTab(int index) {
+    destinations_->setCurrentIndex(index);
+    for (int i = 0; i < HomeTab::kCount; ++i) {
+        side_[static_cast<std::size_t>(i)]->setSelected(i == index);
+        bottom_[static_cast<std::size_t>(i)]->setSelected(i == index);
+    }
+}
+
+void HomeShell::refresh() {
+    const bool due = notifier_.store().backupDue();
+    side_[kSettings]->setDot(due);
+    bottom_[kSettings]->setDot(due);
+}
+
+void HomeShell::applyLayout() {
+    desktopLayout_ = useDesktopLayout(window()->width());
+    sidebar_->setVisible(desktopLayout_);
+    bottomBar_->setVisible(!desktopLayout_);
+}
+
+void HomeShell::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applyLayout();
+}
+
+} // namespace korvane

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+class QStackedWidget;
+
+namespace korvane {
+
+class NavButton;
+class PageStack;
+class StoreNotifier;
+
+// The home: the four destinations (Calculator, Stock, Reports, Settings), reached from a
+// sidebar when the window is at least 760 units wide and from a bottom bar below that. The
+// destinations live in one stack for the shell's whole life, so switching layouts or
+// destinations never loses what a page holds. HomeTab says which one shows.
+class HomeShell : public QWidget {
+    Q_OBJECT
+public:
+    explicit HomeShell(StoreNotifier& notifier, QWidget* parent = nullptr);
+
+    static constexpr int kSidebarWidth = 232;
+    static constexpr int kContentMaxWidth = 1080;
+    static constexpr int kBottomBarHeight = 68;
+
+    bool desktopLayout() const { return desktopLayout_; }
+    QWidget* destination(int index) const;
+    QWidget* currentDestination() const;
+    // Pages that home pages open go on this stack; its first page holds the destinations.
+    PageStack* contentStack() const { return content_; }
+    NavButton* sideButton(int index) const { return side_[static_cast<std::size_t>(index)]; }
+    NavButton* bottomButton(int index) const { return bottom_[static_cast<std::size_t>(index)]; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QWidget* buildSidebar();
+    QWidget* buildBottomBar();
+    void showTab(int index);
+    void refresh();
+    void applyLayout();
+
+    StoreNotifier& notifier_;
+    QWidget* sidebar_ = nullptr;
+    QWidget* bottomBar_ = nullptr;
+    PageStack* content_ = nullptr;
+    QStackedWidget* destinations_ = nullptr;
+    std::array<NavButton*, 4> side_{};
+    std::array<NavButton*, 4> bottom_{};
+    bool desktopLayout_ = true;
+};
+
+} // namespace korvane

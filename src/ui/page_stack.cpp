@@ -1,0 +1,45 @@
+#include "ui/page_stack.h"
+
+#include "ui/widgets/page.h"
+
+namespace korvane {
+
+PageStack::PageStack(QWidget* parent) : QStackedWidget(parent) {}
+
+void PageStack::push(QWidget* page) {
+    // A page that asks to close leaves this stack (the first page has nowhere to go).
+    if (auto* shaped = dynamic_cast<Page*>(page))
+        shaped->setCloseHandler([this](Page* closing) {
+            if (closing == currentWidget())
+                pop();
+        });
+    addWidget(page);
+    setCurrentWidget(page);
+}
+
+bool PageStack::pop() {
+    if (count() <= 1)
+        return false;
+    QWidget* page = widget(count() - 1);
+    removeWidget(page);
+    setCurrentIndex(count() - 1);
+    // Deleted later: pop() is often called from a slot of the page itself.
+    page->deleteLater();
+    return true;
+}
+
+void PageStack::replace(QWidget* page) {
+    QWidget* old = count() > 0 ? widget(count() - 1) : nullptr;
+    push(page);
+    if (old) {
+        removeWidget(old);
+        old->deleteLater();
+    }
+}
+
+void PageStack::popToFirst() {
+    while (pop()) {
+    }
+}
+
+} // namespace korvane

@@ -1,0 +1,121 @@
+#include "app/korvane_app.h"
+#include "app/root_gate.h"
+#include "app/save_hooks.h"
+#include "app/saved_notice.h"
+#include "app/startup.h"
+#include "data/keys.h"
+#include "data/store.h"
+#include "reports/deliver.h"
+#include "ui/home.h"
+#include "ui/page_stack.h"
+#include "ui/widgets/notices.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QStringList>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <unistd.h>
+
+namespace korvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A fresh data folder per test, and the messages the user would have been shown.
+struct Startup : ::testing::Test {
+    fs::path folder = fs::temp_directory_path() /
+                      ("korvane-shell-" + std::to_string(getpid()) + "-" +
+                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    QStringList told;
+    TellUser tell = [this](const QString& text) { told << text; };
+
+    Startup() { fs::remove_all(folder); }
+    ~Startup() override { fs::remove_all(folder); }
+
+    // Every file in the folder with its size and time of last change.
+    std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> snapshot() const {
+        std::map<fs::path, std::pair<std::uintmax_t, fs::file_time_type>> files;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            if (entry.is_regular_file())
+                files[entry.path()] = {entry.file_size(), entry.last_write_time()};
+        return files;
+    }
+};
+
+TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheHome) {
+    auto store = openStore(folder, tell);
+    ASSERT_NE(store, nullptr);
+    EXPECT_TRUE(told.isEmpty());
+    EXPECT_TRUE(store->persistent());
+    EXPECT_FALSE(store->loadProblem());
+    EXPECT_FALSE(store->settings().setupDone);
+
+    // The home shows even though setup is not done.
+    KorvaneApp window(*qApp, *store);
+    EXPECT_EQ(window.windowTitle(), "Korvane Pro");
+    EXPECT_EQ(window.rootStack()->top(), window.gate());
+    EXPECT_NE(window.gate()->home(), nullptr);
+}
+
+TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
+    {
+        auto backend = PrefsBackend::open(folder);
+        backend->write(std::string(keys::kSettings), "{not json");
+    }
+    auto store = openStore(folder, tell);
+    ASSERT_NE(store, nullptr);
+    ASSERT_TRUE(store->loadProblem());
+    const std::string copy = store->loadProblem()->copyLocation;
+    ASSERT_FALSE(copy.empty());
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(copy)));
+    EXPECT_TRUE(fs::exists(copy));
+
+    // Building the window tells nothing more.
+    KorvaneApp window(*qApp, *store);
+    EXPECT_EQ(told.size(), 1);
+}
+
+TEST_F(Startup, SecondCopyIsRefusedAndWritesNothing) {
+    auto running = PrefsBackend::open(folder);
+    running->write(std::string(keys::kSettings), R"({"setupDone":true})");
+    const auto before = snapshot();
+
+    auto store = openStore(folder, tell);
+    EXPECT_EQ(store, nullptr);
+    EXPECT_EQ(told, QStringList{QString::fromLatin1(kAlreadyRunning)});
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(running->read(std::string(keys::kSettings)), R"({"setupDone":true})");
+}
+
+TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
+    EXPECT_EQ(fileNameOfPath("C:\\Users\\ana\\Stock report.pdf"), "Stock report.pdf");
+    EXPECT_EQ(fileNameOfPath("C:/Users/ana/Stock report.pdf"), "Stock report.pdf");
+    EXPECT_EQ(fileNameOfPath("report.xlsx"), "report.xlsx");
+
+    QWidget host;
+    host.resize(900, 600);
+    showSavedNotice(&host, "C:\\Reports\\Stock report.pdf");
+    FloatingNotice* notice = currentNotice(&host);
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->text(), "Saved: Stock report.pdf");
+    EXPECT_EQ(notice->actionButton()->text(), "Open");
+
+    // A delivered file announces itself over the window through the installed hook.
+    installSaveHooks(&host);
+    const fs::path target =
+        fs::temp_directory_path() / ("korvane-shell-" + std::to_string(getpid()) + "-stock.xlsx");
+    setSaveDialog([&](const auto&, const auto&, const auto&) { return target.string(); });
+    EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
+    setSaveDialog({});
+    setOnFileSaved({});
+    fs::remove(target);
+    ASSERT_NE(currentNotice(&host), nullptr);
+    EXPECT_EQ(currentNotice(&host)->text(),
+              "Saved: korvane-shell-" + QString::number(getpid()) + "-stock.xlsx");
+}
+
+} // namespace
+} // namespace korvane

@@ -1,0 +1,205 @@
+#include "data/store.h"
+#include "ui/desktop_frame.h"
+#include "ui/desktop_window.h"
+#include "ui/home.h"
+#include "ui/home_tab.h"
+#include "ui/nav_button.h"
+#include "ui/page_stack.h"
+#include "ui/store_notifier.h"
+#include "ui/theme_menu.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+// A store in memory with its notifier; the home tab starts at Calculator for every test.
+struct Shell : ::testing::Test {
+    std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
+    StoreNotifier notifier{*store};
+
+    Shell() { HomeTab::instance().setIndex(0); }
+    ~Shell() override {
+        HomeTab::instance().setIndex(0);
+        setWindowControlsAvailable(false);
+    }
+
+    static void settle() {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+};
+
+TEST_F(Shell, LayoutSwitchesAt760AndKeepsTheDestination) {
+    HomeShell home(notifier);
+    home.resize(760, 600);
+    home.show();
+    settle();
+    QWidget* sidebar = home.findChild<QWidget*>("sidebar");
+    QWidget* bottomBar = home.findChild<QWidget*>("bottomBar");
+    EXPECT_TRUE(home.desktopLayout());
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_FALSE(bottomBar->isVisible());
+
+    QTest::mouseClick(home.sideButton(2), Qt::LeftButton);
+    QWidget* reports = home.currentDestination();
+    EXPECT_EQ(reports, home.destination(2));
+    EXPECT_TRUE(home.sideButton(2)->isSelected());
+
+    home.resize(759, 600);
+    settle();
+    EXPECT_FALSE(home.desktopLayout());
+    EXPECT_FALSE(sidebar->isVisible());
+    EXPECT_TRUE(bottomBar->isVisible());
+    EXPECT_EQ(home.currentDestination(), reports);
+    EXPECT_TRUE(home.bottomButton(2)->isSelected());
+
+    QTest::mouseClick(home.bottomButton(1), Qt::LeftButton);
+    EXPECT_EQ(HomeTab::instance().index(), 1);
+    home.resize(1000, 600);
+    settle();
+    EXPECT_TRUE(sidebar->isVisible());
+    EXPECT_EQ(home.currentDestination(), home.destination(1));
+    EXPECT_TRUE(home.sideButton(1)->isSelected());
+    EXPECT_FALSE(home.sideButton(2)->isSelected());
+}
+
+TEST_F(Shell, SidebarClosesOpenPagesBeforeSwitching) {
+    HomeShell home(notifier);
+    home.resize(1000, 700);
+    home.show();
+    auto* editor = new QWidget;
+    home.contentStack()->push(editor);
+    EXPECT_EQ(home.contentStack()->top(), editor);
+
+    QTest::mouseClick(home.sideButton(3), Qt::LeftButton);
+    EXPECT_EQ(home.contentStack()->depth(), 1);
+    EXPECT_EQ(HomeTab::instance().index(), 3);
+    EXPECT_EQ(home.currentDestination(), home.destination(3));
+}
+
+TEST_F(Shell, SettingsDotFollowsBackupDue) {
+    HomeShell home(notifier);
+    EXPECT_FALSE(store->backupDue());
+    EXPECT_FALSE(home.sideButton(3)->hasDot());
+
+    Plant plant;
+    plant.id = "p1";
+    plant.name = "Depot";
+    store->savePlant(plant);
+    Tank tank;
+    tank.id = "t1";
+    tank.plantId = "p1";
+    tank.name = "T1";
+    ChartData chart;
+    chart.points = {{0, 0}, {1000, 20000}};
+    tank.chart = chart;
+    store->saveTank(tank);
+    Reading reading;
+    reading.id = "r1";
+    reading.tankId = "t1";
+    reading.at = DateTime::local(2024, 3, 4, 8);
+    reading.temp = 15;
+    reading.dens = 850;
+    reading.vol = 10000;
+    store->addReading(reading);
+    ASSERT_TRUE(store->backupDue());
+    EXPECT_TRUE(home.sideButton(3)->hasDot());
+    EXPECT_TRUE(home.bottomButton(3)->hasDot());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(home.sideButton(i)->hasDot());
+
+    store->markBackedUp();
+    EXPECT_FALSE(home.sideButton(3)->hasDot());
+    EXPECT_FALSE(home.bottomButton(3)->hasDot());
+}
+
+TEST_F(Shell, ThemeMenuChangesTheStoredMode) {
+    setWindowControlsAvailable(true);
+    DesktopFrame frame(notifier, new QWidget);
+    frame.resize(1000, 700);
+    frame.show();
+    auto* button = frame.findChild<QAbstractButton*>("themeButton");
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), themeModeGlyph("system"));
+    int announcements = 0;
+    QObject::connect(&notifier, &StoreNotifier::changed, &frame, [&] { ++announcements; });
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(frame.themeMenu(), nullptr);
+    // Clear of the window buttons.
+    EXPECT_EQ(frame.themeMenu()->panel()->geometry().right() + 1, 1000 - 150);
+    QTest::mouseClick(frame.themeMenu()->findChild<QAbstractButton*>("themeDark"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(frame.themeMenu(), nullptr);
+    EXPECT_EQ(store->settings().themeMode, "dark");
+    EXPECT_EQ(button->text(), themeModeGlyph("dark"));
+    EXPECT_EQ(announcements, 1);
+
+    // The current mode again closes the menu and changes nothing.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(frame.themeMenu()->findChild<QAbstractButton*>("themeDark"), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(frame.themeMenu(), nullptr);
+    EXPECT_EQ(announcements, 1);
+
+    // A click beside the menu only closes it.
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::mouseClick(frame.themeMenu(), Qt::LeftButton, {}, QPoint(20, 400));
+    settle();
+    EXPECT_EQ(frame.themeMenu(), nullptr);
+    EXPECT_EQ(store->settings().themeMode, "dark");
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::keyClick(frame.themeMenu(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(frame.themeMenu(), nullptr);
+    EXPECT_EQ(announcements, 1);
+}
+
+TEST_F(Shell, TitleBarHasWindowControlsOnlyWithTheFlag) {
+    setWindowControlsAvailable(false);
+    {
+        DesktopFrame frame(notifier, new QWidget);
+        frame.resize(1000, 700);
+        EXPECT_EQ(frame.findChild<QWidget*>("dragArea"), nullptr);
+        EXPECT_EQ(frame.findChild<QWidget*>("closeButton"), nullptr);
+        EXPECT_NE(frame.findChild<QWidget*>("themeButton"), nullptr);
+        frame.openThemeMenu();
+        EXPECT_EQ(frame.themeMenu()->panel()->geometry().right() + 1, 1000 - 8);
+    }
+    setWindowControlsAvailable(true);
+    DesktopFrame frame(notifier, new QWidget);
+    for (const char* name : {"dragArea", "minimizeButton", "maximizeButton", "closeButton"})
+        EXPECT_NE(frame.findChild<QWidget*>(name), nullptr) << name;
+    EXPECT_EQ(frame.findChild<QWidget*>("titleBar")->height(), DesktopFrame::kTitleBarHeight);
+}
+
+TEST(PageStack, PushPopReplace) {
+    PageStack stack;
+    auto* first = new QWidget;
+    stack.push(first);
+    EXPECT_FALSE(stack.pop());
+    QPointer<QWidget> second = new QWidget;
+    QPointer<QWidget> third = new QWidget;
+    stack.push(second);
+    stack.push(third);
+    EXPECT_EQ(stack.top(), third);
+    EXPECT_TRUE(stack.pop());
+    EXPECT_EQ(stack.top(), second);
+    auto* replacement = new QWidget;
+    stack.replace(replacement);
+    EXPECT_EQ(stack.depth(), 2);
+    EXPECT_EQ(stack.top(), replacement);
+    stack.popToFirst();
+    EXPECT_EQ(stack.top(), first);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_TRUE(third.isNull());
+}
+
+} // namespace
+} // namespace korvane
