@@ -1,0 +1,1 @@
+#include "ui/calculator_screen.h"

@@ -1,0 +1,1 @@
+#include "ui/method_screens.h"

@@ -1,0 +1,4 @@
+# The screens, one file per screen or group of screens.
+target_sources(korvane_ui PRIVATE
+  calculator_screen.cpp
+  method_screens.cpp)
