@@ -1,8 +1,10 @@
 #include "ui/home.h"
 
 #include "data/store.h"
+#include "ui/calculator_screen.h"
 #include "ui/desktop_window.h"
 #include "ui/home_tab.h"
+#include "ui/method_screens.h"
 #include "ui/nav_button.h"
 #include "ui/page_stack.h"
 #include "ui/store_notifier.h"
@@ -104,8 +106,17 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
     right->setSpacing(0);
     destinations_ = new QStackedWidget;
     destinations_->setObjectName(QStringLiteral("destinations"));
-    for (const Destination& destination : kDestinations)
-        destinations_->addWidget(destinationPage(destination));
+    for (const Destination& destination : kDestinations) {
+        if (&destination == &kDestinations[0]) {
+            auto* calculator = new CalculatorScreen(notifier_);
+            calculator->setOnShowMethod([this] { content_->push(new MethodScreen); });
+            calculator->setObjectName(QStringLiteral("page") +
+                                      QString::fromLatin1(destination.name));
+            destinations_->addWidget(calculator);
+        } else {
+            destinations_->addWidget(destinationPage(destination));
+        }
+    }
     content_ = new PageStack;
     content_->setObjectName(QStringLiteral("contentStack"));
     content_->setMaximumWidth(kContentMaxWidth);
