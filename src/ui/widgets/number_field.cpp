@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <initializer_list>
 
 namespace korvane {
 
@@ -15,6 +16,20 @@ KvLabel* fieldLabel(const QString& text, QWidget* parent) {
     auto* label = new KvLabel(text, &KvPalette::muted, parent);
     label->setFont(sansFont(13, 500));
     return label;
+}
+
+// The shape every field shares: its label, the input, then the lines under it.
+void stackField(QWidget* owner, QWidget* label, QWidget* input,
+                std::initializer_list<QWidget*> below) {
+    auto* column = new QVBoxLayout(owner);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(label);
+    column->addSpacing(6);
+    column->addWidget(input);
+    column->addSpacing(4);
+    for (QWidget* line : below)
+        column->addWidget(line);
 }
 
 KvLabel* helperLine(QWidget* parent) {
@@ -106,15 +121,7 @@ NumberField::NumberField(const QString& label, int decimals, bool allowNegative,
     error_->hide();
     helper_->setObjectName(QStringLiteral("fieldHelper"));
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(label_);
-    column->addSpacing(6);
-    column->addWidget(input_);
-    column->addSpacing(4);
-    column->addWidget(error_);
-    column->addWidget(helper_);
+    stackField(this, label_, input_, {error_, helper_});
 
     connect(input_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onChanged_)
@@ -227,14 +234,7 @@ LabeledTextField::LabeledTextField(const QString& label, const QString& hint, co
     helper_->setText(helper);
     helper_->setVisible(!helper.isEmpty());
     helper_->setObjectName(QStringLiteral("fieldHelper"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(label_);
-    column->addSpacing(6);
-    column->addWidget(input_);
-    column->addSpacing(4);
-    column->addWidget(helper_);
+    stackField(this, label_, input_, {helper_});
     connect(input_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onChanged_)
             onChanged_(text);
