@@ -15,7 +15,9 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -33,6 +35,9 @@ constexpr std::array<Destination, HomeTab::kCount> kDestinations{{
     {"Settings", "tune", "Settings"},
 }};
 constexpr int kSettings = 3;
+
+// The content stack of the home that is showing; one home exists at a time.
+QPointer<HomeShell> liveHome;
 
 // The brand mark: a storage tank with its gold level line on a dark tile.
 class BrandMark : public QWidget {
@@ -109,7 +114,7 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
     for (const Destination& destination : kDestinations) {
         if (&destination == &kDestinations[0]) {
             auto* calculator = new CalculatorScreen(notifier_);
-            calculator->setOnShowMethod([this] { content_->push(new MethodScreen); });
+            calculator->setOnShowMethod([calculator] { openPage(calculator, new MethodScreen); });
             calculator->setObjectName(QStringLiteral("page") +
                                       QString::fromLatin1(destination.name));
             destinations_->addWidget(calculator);
@@ -121,6 +126,9 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
     content_->setObjectName(QStringLiteral("contentStack"));
     content_->setMaximumWidth(kContentMaxWidth);
     content_->push(destinations_);
+    // In the narrow layout pages cover the whole home, bottom bar included.
+    content_->setOpenTarget(
+        [this]() -> PageStack* { return desktopLayout_ ? nullptr : stackOf(this); });
     auto* centred = new QHBoxLayout;
     centred->addWidget(content_);
     right->addLayout(centred, 1);
@@ -130,9 +138,23 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
 
     connect(&HomeTab::instance(), &HomeTab::changed, this, &HomeShell::showTab);
     connect(&notifier_, &StoreNotifier::changed, this, &HomeShell::refresh);
+    connect(&DesktopPendingPage::instance(), &DesktopPendingPage::changed, this,
+            &HomeShell::openPending);
+    liveHome = this;
     showTab(HomeTab::instance().index());
     refresh();
     applyLayout();
+}
+
+PageStack* HomeShell::desktopContentNav() {
+    return liveHome && liveHome->desktopLayout_ ? liveHome->content_ : nullptr;
+}
+
+void HomeShell::openPending() {
+    if (!desktopLayout_ || !isVisible() || !DesktopPendingPage::instance().pending())
+        return;
+    if (const DesktopPendingPage::Builder builder = DesktopPendingPage::instance().take())
+        content_->push(builder());
 }
 
 QWidget* HomeShell::buildSidebar() {
@@ -230,14 +252,23 @@ void HomeShell::refresh() {
 }
 
 void HomeShell::applyLayout() {
+    const bool wasDesktop = desktopLayout_;
     desktopLayout_ = useDesktopLayout(window()->width());
     sidebar_->setVisible(desktopLayout_);
     bottomBar_->setVisible(!desktopLayout_);
+    if (desktopLayout_ && !wasDesktop)
+        openPending();
 }
 
 void HomeShell::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     applyLayout();
+}
+
+void HomeShell::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // A page placed before the home existed opens once the home has shown its first frame.
+    QTimer::singleShot(0, this, &HomeShell::openPending);
 }
 
 } // namespace korvane

@@ -14,7 +14,9 @@ class StoreNotifier;
 // The home: the four destinations (Calculator, Stock, Reports, Settings), reached from a
 // sidebar when the window is at least 760 units wide and from a bottom bar below that. The
 // destinations live in one stack for the shell's whole life, so switching layouts or
-// destinations never loses what a page holds. HomeTab says which one shows.
+// destinations never loses what a page holds. HomeTab says which one shows. Pages that the
+// destinations open (openPage) cover the content area beside the sidebar, or, when narrow, the
+// whole home.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -32,8 +34,13 @@ public:
     NavButton* sideButton(int index) const { return side_[static_cast<std::size_t>(index)]; }
     NavButton* bottomButton(int index) const { return bottom_[static_cast<std::size_t>(index)]; }
 
+    // The content stack of the wide home that is showing, so that code outside it can push onto
+    // it and pop it; nullptr when there is none or the home is narrow.
+    static PageStack* desktopContentNav();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     QWidget* buildSidebar();
@@ -41,6 +48,7 @@ private:
     void showTab(int index);
     void refresh();
     void applyLayout();
+    void openPending();
 
     StoreNotifier& notifier_;
     QWidget* sidebar_ = nullptr;

@@ -14,4 +14,20 @@ void HomeTab::setIndex(int index) {
     emit changed(index_);
 }
 
+DesktopPendingPage& DesktopPendingPage::instance() {
+    static DesktopPendingPage* holder = new DesktopPendingPage;
+    return *holder;
+}
+
+void DesktopPendingPage::set(Builder builder) {
+    builder_ = std::move(builder);
+    emit changed();
+}
+
+DesktopPendingPage::Builder DesktopPendingPage::take() {
+    Builder taken = std::move(builder_);
+    builder_ = nullptr;
+    return taken;
+}
+
 } // namespace korvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 namespace korvane {
 
@@ -22,6 +23,27 @@ signals:
 private:
     HomeTab() = default;
     int index_ = 0;
+};
+
+// A page waiting to be opened in the wide home's content area (the first dip round after
+// setup, say). The wide home takes it as soon as its content area exists; the narrow home
+// leaves it waiting until the window is widened. Taking empties the holder, so a page opens once.
+class DesktopPendingPage : public QObject {
+    Q_OBJECT
+public:
+    using Builder = std::function<QWidget*()>;
+
+    static DesktopPendingPage& instance();
+    bool pending() const { return static_cast<bool>(builder_); }
+    void set(Builder builder);
+    Builder take();
+
+signals:
+    void changed();
+
+private:
+    DesktopPendingPage() = default;
+    Builder builder_;
 };
 
 } // namespace korvane

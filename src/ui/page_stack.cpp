@@ -42,4 +42,27 @@ void PageStack::popToFirst() {
     }
 }
 
+PageStack* PageStack::openTarget() {
+    PageStack* elsewhere = openTarget_ ? openTarget_() : nullptr;
+    return elsewhere ? elsewhere : this;
+}
+
+PageStack* stackOf(const QWidget* widget) {
+    for (QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        if (auto* stack = qobject_cast<PageStack*>(w))
+            return stack;
+    }
+    return nullptr;
+}
+
+bool openPage(const QWidget* from, QWidget* page) {
+    PageStack* stack = stackOf(from);
+    if (!stack) {
+        delete page;
+        return false;
+    }
+    stack->openTarget()->push(page);
+    return true;
+}
+
 } // namespace korvane
