@@ -35,23 +35,6 @@ QString noValue() {
     return qs(std::string(kNoValue));
 }
 
-// A one-unit line in a palette role, vertical or horizontal.
-class Rule : public QWidget {
-public:
-    Rule(KvRole role, bool vertical) : role_(role) {
-        if (vertical)
-            setFixedWidth(1);
-        else
-            setFixedHeight(1);
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kv().*role_); }
-
-private:
-    KvRole role_;
-};
-
 // One result: its caption over the value (mono 30) and a small note under it.
 KvLabel* resultCell(QHBoxLayout* row, const QString& label, const QString& caption,
                     const QString& name) {
@@ -134,7 +117,7 @@ CalculatorScreen::CalculatorScreen(StoreNotifier& notifier, QWidget* parent)
     cells->setSpacing(16);
     density15_ = resultCell(cells, QStringLiteral("Density @15 °C"),
                             QStringLiteral("g/cm³ · Table 53B"), QStringLiteral("density15Value"));
-    cells->addWidget(new Rule(&KvPalette::divider, true));
+    cells->addWidget(new Rule(&KvPalette::divider, Qt::Vertical));
     vcf_ = resultCell(cells, QStringLiteral("VCF"), QStringLiteral("Table 54B"),
                       QStringLiteral("vcfValue"));
     results->content()->addLayout(cells);
@@ -160,7 +143,7 @@ CalculatorScreen::CalculatorScreen(StoreNotifier& notifier, QWidget* parent)
     mass_ = new BigValue(QString(), {}, 40);
     mass_->setObjectName(QStringLiteral("massValue"));
     quantityCard_->addWidget(mass_);
-    quantityCard_->addWidget(new Rule(&KvPalette::heroLine, false));
+    quantityCard_->addWidget(new Rule(&KvPalette::heroLine));
     auto* heroRow = new QHBoxLayout;
     netVolume_ = new LabeledValue(QStringLiteral("Net volume"), {}, true, 16);
     netVolume_->valueLabel()->setObjectName(QStringLiteral("netVolumeValue"));

@@ -44,7 +44,7 @@ struct Startup : ::testing::Test {
     }
 };
 
-TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheHome) {
+TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheSetup) {
     auto store = openStore(folder, tell);
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(told.isEmpty());
@@ -52,11 +52,11 @@ TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheHome) {
     EXPECT_FALSE(store->loadProblem());
     EXPECT_FALSE(store->settings().setupDone);
 
-    // The home shows even though setup is not done.
     KorvaneApp window(*qApp, *store);
     EXPECT_EQ(window.windowTitle(), "Korvane Pro");
     EXPECT_EQ(window.rootStack()->top(), window.gate());
-    EXPECT_NE(window.gate()->home(), nullptr);
+    EXPECT_NE(window.gate()->setup(), nullptr);
+    EXPECT_EQ(window.gate()->home(), nullptr);
 }
 
 TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
@@ -102,6 +102,12 @@ TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
     ASSERT_NE(notice, nullptr);
     EXPECT_EQ(notice->text(), "Saved: Stock report.pdf");
     EXPECT_EQ(notice->actionButton()->text(), "Open");
+    // It stays until the user closes it.
+    auto* close = notice->findChild<QPushButton*>("noticeClose");
+    ASSERT_NE(close, nullptr);
+    close->click();
+    EXPECT_EQ(currentNotice(&host), nullptr);
+    showSavedNotice(&host, "C:\\Reports\\Stock report.pdf");
 
     // A delivered file announces itself over the window through the installed hook.
     installSaveHooks(&host);

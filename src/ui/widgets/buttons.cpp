@@ -3,7 +3,10 @@
 #include "ui/theme.h"
 #include "ui/widgets/page.h"
 
+#include <QButtonGroup>
+#include <QHBoxLayout>
 #include <QPainter>
+#include <QStyleOptionButton>
 
 namespace korvane {
 
@@ -60,6 +63,150 @@ BackSquare::BackSquare(bool close, QWidget* parent)
                 return;
             }
     });
+}
+
+namespace {
+
+constexpr int kIconGap = 8;
+
+QString roleName(KvButton::Kind kind) {
+    switch (kind) {
+    case KvButton::Kind::Primary:
+        return QStringLiteral("primary");
+    case KvButton::Kind::Tonal:
+        return QStringLiteral("tonal");
+    case KvButton::Kind::Outlined:
+        return QStringLiteral("outlined");
+    case KvButton::Kind::Text:
+        return QStringLiteral("text");
+    }
+    return {};
+}
+
+} // namespace
+
+KvButton::KvButton(Kind kind, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), kind_(kind) {
+    setProperty("kvRole", roleName(kind));
+    setCursor(Qt::PointingHandCursor);
+}
+
+void KvButton::setLeadingIcon(const QString& glyph) {
+    leading_ = glyph;
+    updateGeometry();
+    update();
+}
+
+void KvButton::setTrailingIcon(const QString& glyph) {
+    trailing_ = glyph;
+    updateGeometry();
+    update();
+}
+
+int KvButton::iconSize() const {
+    return kind_ == Kind::Text ? 18 : 20;
+}
+
+QSize KvButton::sizeHint() const {
+    QSize size = QPushButton::sizeHint();
+    const int icons = int(!leading_.isEmpty()) + int(!trailing_.isEmpty());
+    size.rwidth() += icons * (iconSize() + kIconGap);
+    return size;
+}
+
+QSize KvButton::minimumSizeHint() const {
+    QSize size = QPushButton::minimumSizeHint();
+    const int icons = int(!leading_.isEmpty()) + int(!trailing_.isEmpty());
+    size.rwidth() += icons * (iconSize() + kIconGap);
+    return size;
+}
+
+QColor KvButton::labelColor() const {
+    const KvPalette& p = kv();
+    if (!isEnabled())
+        return p.muted;
+    switch (kind_) {
+    case Kind::Primary:
+        return p.onPrimary;
+    case Kind::Text:
+        return p.accentInk;
+    case Kind::Tonal:
+    case Kind::Outlined:
+        return p.ink;
+    }
+    return p.ink;
+}
+
+void KvButton::paintEvent(QPaintEvent* event) {
+    if (leading_.isEmpty() && trailing_.isEmpty()) {
+        QPushButton::paintEvent(event);
+        return;
+    }
+    // The style draws the button's face; the label and its icons are drawn here as one group
+    // centred in the button, all in the label's colour.
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    QPainter painter(this);
+    style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
+
+    const QFontMetrics metrics(font());
+    const int textWidth = metrics.horizontalAdvance(text());
+    const int icon = iconSize();
+    const int total = textWidth + (leading_.isEmpty() ? 0 : icon + kIconGap) +
+                      (trailing_.isEmpty() ? 0 : icon + kIconGap);
+    int x = (width() - total) / 2;
+    const QColor colour = labelColor();
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    const auto drawGlyph = [&](const QString& glyph) {
+        painter.setFont(iconFont(icon));
+        painter.setPen(colour);
+        painter.drawText(QRect(x, 0, icon, height()), Qt::AlignCenter, glyph);
+        x += icon + kIconGap;
+    };
+    if (!leading_.isEmpty())
+        drawGlyph(leading_);
+    painter.setFont(font());
+    painter.setPen(colour);
+    painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    x += textWidth + kIconGap;
+    if (!trailing_.isEmpty())
+        drawGlyph(trailing_);
+}
+
+SegmentedChoice::SegmentedChoice(const QStringList& labels, QWidget* parent)
+    : QWidget(parent), group_(new QButtonGroup(this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels[i], this);
+        button->setProperty("kvRole", QStringLiteral("segment"));
+        button->setCheckable(true);
+        button->setCursor(Qt::PointingHandCursor);
+        group_->addButton(button, i);
+        row->addWidget(button);
+    }
+    group_->setExclusive(true);
+    if (!labels.isEmpty())
+        group_->button(0)->setChecked(true);
+    connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
+        if (onChanged_)
+            onChanged_(id);
+    });
+}
+
+int SegmentedChoice::current() const {
+    return group_->checkedId();
+}
+
+void SegmentedChoice::setCurrent(int index) {
+    if (QAbstractButton* button = group_->button(index))
+        button->setChecked(true);
+}
+
+QAbstractButton* SegmentedChoice::segment(int index) const {
+    return group_->button(index);
 }
 
 } // namespace korvane

@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QPushButton>
+#include <QStringList>
 #include <functional>
+
+class QButtonGroup;
 
 namespace korvane {
 
@@ -32,6 +36,48 @@ private:
 class BackSquare : public SquareIconButton {
 public:
     explicit BackSquare(bool close = false, QWidget* parent = nullptr);
+};
+
+// A push button of one of the theme's kinds, optionally with a Material icon glyph before or
+// after its label drawn in the label's colour.
+class KvButton : public QPushButton {
+public:
+    enum class Kind { Primary, Tonal, Outlined, Text };
+    KvButton(Kind kind, const QString& text, QWidget* parent = nullptr);
+
+    Kind kind() const { return kind_; }
+    void setLeadingIcon(const QString& glyph);
+    void setTrailingIcon(const QString& glyph);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int iconSize() const;
+    QColor labelColor() const;
+
+    Kind kind_;
+    QString leading_;
+    QString trailing_;
+};
+
+// A row of segments of which exactly one is chosen, without a check mark on the chosen one.
+class SegmentedChoice : public QWidget {
+public:
+    explicit SegmentedChoice(const QStringList& labels, QWidget* parent = nullptr);
+
+    int current() const;
+    void setCurrent(int index);
+    QAbstractButton* segment(int index) const;
+    // Runs after the user chooses another segment.
+    void setOnChanged(std::function<void(int)> onChanged) { onChanged_ = std::move(onChanged); }
+
+private:
+    QButtonGroup* group_;
+    std::function<void(int)> onChanged_;
 };
 
 } // namespace korvane

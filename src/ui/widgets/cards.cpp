@@ -9,6 +9,18 @@
 
 namespace korvane {
 
+Rule::Rule(KvRole role, Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), role_(role) {
+    if (orientation == Qt::Horizontal)
+        setFixedHeight(1);
+    else
+        setFixedWidth(1);
+}
+
+void Rule::paintEvent(QPaintEvent*) {
+    QPainter(this).fillRect(rect(), kv().*role_);
+}
+
 KvCard::KvCard(int padding, KvRole fill, QWidget* parent)
     : KvCard(padding, fill, &KvPalette::line, parent) {}
 

@@ -9,6 +9,19 @@ class QVBoxLayout;
 
 namespace korvane {
 
+// A one-unit line in a palette role (`divider` unless told), across or along its parent.
+class Rule : public QWidget {
+public:
+    explicit Rule(KvRole role = &KvPalette::divider, Qt::Orientation orientation = Qt::Horizontal,
+                  QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    KvRole role_;
+};
+
 // A rounded panel (radius 12, 1-unit line border) filled with a palette role (surface unless
 // told). Children go into content(), a column that stretches them to the card's width. With a
 // tap action the whole card is a button and darkens while pressed.

@@ -47,9 +47,22 @@ FloatingNotice::FloatingNotice(QWidget* window, const QString& text, const QStri
         });
         row->addWidget(action_, 0, Qt::AlignVCenter);
     }
-    window->installEventFilter(this);
-    if (durationMs > 0)
+    if (durationMs > 0) {
         QTimer::singleShot(durationMs, this, [this] { dismiss(); });
+    } else {
+        // A notice that stays can always be closed.
+        auto* close = new QPushButton(QStringLiteral("close"), this);
+        close->setObjectName(QStringLiteral("noticeClose"));
+        close->setToolTip(QStringLiteral("Close"));
+        close->setAccessibleName(QStringLiteral("Close"));
+        close->setProperty("kvRole", QStringLiteral("text"));
+        close->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; font-family: \"%2\"; font-size: 18px; }")
+                .arg(kv().heroMuted.name(), iconFamily(IconStyle::Filled)));
+        connect(close, &QPushButton::clicked, this, [this] { dismiss(); });
+        row->addWidget(close, 0, Qt::AlignVCenter);
+    }
+    window->installEventFilter(this);
     place();
     show();
     raise();

@@ -40,7 +40,8 @@ inline constexpr int kNoticeDurationMs = 4000;
 
 // Shows `text` in a new floating notice at the bottom of `context`'s window, closing the one
 // showing there, if any. With `actionText`, the notice has a text button that runs `action` and
-// closes it. Returns the new notice.
+// closes it. A duration of 0 keeps the notice until it is used, closed (it then has a close
+// button) or replaced. Returns the new notice.
 FloatingNotice* showMessage(QWidget* context, const QString& text, const QString& actionText = {},
                             std::function<void()> action = {}, int durationMs = kNoticeDurationMs);
 
