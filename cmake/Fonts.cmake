@@ -76,7 +76,7 @@ function(korvane_font_licence var relative name)
   set(${var} "${copy}" PARENT_SCOPE)
 endfunction()
 
-# korvane_font_resources(<name> <file>...): compiles the files (all inside the build folder of
+# korvane_font_resources(<name> <file>...) (fonts, and the screens' images too): compiles the files (all inside the build folder of
 # this directory) into <build>/qrc_<name>.cpp, each under its path relative to that folder, and
 # sets KORVANE_<name>_SOURCE to the source file. rcc runs here rather than through
 # qt_add_resources(<target>): on a static library that variant hangs Qt's internal link targets

@@ -1,27 +1,31 @@
 #!/usr/bin/env python3
-"""Writes the Windows program icon (an .ico of PNG images) from the shapes of
-assets/icon/app_icon.svg, with the standard library only, so that the build needs no image
-converter. The shapes are rounded rectangles on a 256-unit canvas, drawn in the SVG's order;
-keep the table below equal to the SVG.
+"""Draws our images from their SVG sources with the standard library only, so that the build
+needs no image converter: the Windows program icon (an .ico of PNG images) or one PNG. The SVGs
+are made of rounded rectangles (<rect> with x, y, width, height, optional rx and a #rrggbb fill)
+on a 256-unit canvas, drawn in document order; nothing else in them is read.
 
-Usage: make_app_icon.py OUTPUT.ico
+Usage: draw_icon.py SOURCE.svg OUTPUT.ico
+       draw_icon.py SOURCE.svg OUTPUT.png SIZE
 """
 
 import struct
 import sys
+import xml.etree.ElementTree as ElementTree
 import zlib
 
-# (x, y, width, height, corner radius, RGB) on the 256-unit canvas, back to front.
-SHAPES = [
-    (108, 18, 40, 26, 6, (0x1D, 0x35, 0x57)),
-    (44, 36, 168, 196, 30, (0x1D, 0x35, 0x57)),
-    (60, 52, 136, 164, 18, (0xE8, 0xEE, 0xF5)),
-    (60, 124, 136, 92, 18, (0x3F, 0x7C, 0xAC)),
-    (60, 124, 136, 24, 0, (0x3F, 0x7C, 0xAC)),
-    (28, 114, 200, 16, 8, (0xD4, 0xA7, 0x2C)),
-]
 SIZES = [16, 24, 32, 48, 64, 128, 256]
 ROWS_PER_PIXEL = 8  # vertical samples; horizontal coverage is computed exactly
+
+
+def read_shapes(path):
+    """(x, y, width, height, corner radius, RGB) of each rect of the SVG, back to front."""
+    shapes = []
+    for rect in ElementTree.parse(path).getroot().iter("{http://www.w3.org/2000/svg}rect"):
+        fill = rect.get("fill").lstrip("#")
+        shapes.append((float(rect.get("x", 0)), float(rect.get("y", 0)),
+                       float(rect.get("width")), float(rect.get("height")),
+                       float(rect.get("rx", 0)), tuple(int(fill[i:i + 2], 16) for i in (0, 2, 4))))
+    return shapes
 
 
 def span(shape, y):
@@ -36,10 +40,10 @@ def span(shape, y):
     return x + inset, x + w - inset
 
 
-def render(size):
+def render(shapes, size):
     scale = size / 256.0
     pixels = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]  # premultiplied RGBA
-    for shape in SHAPES:
+    for shape in shapes:
         colour = [c / 255.0 for c in shape[5]]
         coverage = [0.0] * (size * size)
         for py in range(size):
@@ -93,10 +97,15 @@ def ico(images):
 
 
 def main():
-    if len(sys.argv) != 2:
+    if len(sys.argv) == 3 and sys.argv[2].endswith(".ico"):
+        shapes = read_shapes(sys.argv[1])
+        data = ico([(s, render(shapes, s)) for s in SIZES])
+    elif len(sys.argv) == 4 and sys.argv[2].endswith(".png"):
+        data = render(read_shapes(sys.argv[1]), int(sys.argv[3]))
+    else:
         sys.exit(__doc__)
-    with open(sys.argv[1], "wb") as f:
-        f.write(ico([(s, render(s)) for s in SIZES]))
+    with open(sys.argv[2], "wb") as f:
+        f.write(data)
 
 
 if __name__ == "__main__":

@@ -12,6 +12,30 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
+
+namespace {
+
+// For timing the start (bench/time_startup.sh): ends the program once its first frame has been
+// painted on screen.
+class QuitAfterFirstFrame : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !done_) {
+            done_ = true;
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    bool done_ = false;
+};
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     korvane::WindowsProcess process;
@@ -32,6 +56,8 @@ int main(int argc, char* argv[]) {
     // Drawn once before it is shown, so the first frame on screen is complete.
     window.ensurePolished();
     window.grab();
+    if (qEnvironmentVariableIsSet("KORVANE_QUIT_AFTER_FIRST_FRAME"))
+        window.installEventFilter(new QuitAfterFirstFrame(&window));
     window.show();
     korvane::installTitleBarThemeFollower(window.windowHandle());
     return app.exec();

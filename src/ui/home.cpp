@@ -9,16 +9,24 @@
 #include "ui/page_stack.h"
 #include "ui/store_notifier.h"
 #include "ui/theme.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/page.h"
 
 #include <QHBoxLayout>
+#include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+
+// The images are compiled into this static library; referring to their initialiser keeps the
+// linker from dropping them.
+static void initUiImages() {
+    Q_INIT_RESOURCE(korvane_ui_images);
+}
 
 namespace korvane {
 namespace {
@@ -39,43 +47,29 @@ constexpr int kSettings = 3;
 // The content stack of the home that is showing; one home exists at a time.
 QPointer<HomeShell> liveHome;
 
-// The brand mark: a storage tank with its gold level line on a dark tile.
+// The brand mark (drawn from assets/icon/sidebar_mark.svg at build time), corners rounded.
 class BrandMark : public QWidget {
 public:
     explicit BrandMark(QWidget* parent = nullptr) : QWidget(parent) {
+        initUiImages();
         setObjectName(QStringLiteral("brandMark"));
         setFixedSize(36, 36);
+        image_.load(QStringLiteral(":/assets/icon/sidebar_mark.png"));
     }
+    bool hasImage() const { return !image_.isNull(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const KvPalette& p = kv();
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(p.heroBg);
-        painter.drawRoundedRect(rect(), 9, 9);
-        const QRectF tank(9, 8, 18, 21);
-        painter.setPen(QPen(p.heroInk, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(tank, 3, 3);
-        painter.setPen(QPen(kvGold(), 2.5, Qt::SolidLine, Qt::RoundCap));
-        painter.drawLine(QPointF(tank.left() + 3, 19), QPointF(tank.right() - 3, 19));
-    }
-};
-
-// A plain rule of the palette's `line` colour.
-class Rule : public QWidget {
-public:
-    Rule(Qt::Orientation orientation, QWidget* parent) : QWidget(parent) {
-        if (orientation == Qt::Horizontal)
-            setFixedHeight(1);
-        else
-            setFixedWidth(1);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        QPainterPath clip;
+        clip.addRoundedRect(QRectF(rect()), 9, 9);
+        painter.setClipPath(clip);
+        painter.drawImage(QRectF(rect()), image_);
     }
 
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), kv().line); }
+private:
+    QImage image_;
 };
 
 // A filled panel whose colour is read from the palette when painted.
@@ -168,7 +162,7 @@ QWidget* HomeShell::buildSidebar() {
     column->setContentsMargins(16, 12, 16, 18);
     column->setSpacing(4);
     outer->addLayout(column, 1);
-    outer->addWidget(new Rule(Qt::Vertical, sidebar));
+    outer->addWidget(new Rule(&KvPalette::line, Qt::Vertical, sidebar));
 
     auto* brand = new QHBoxLayout;
     brand->setSpacing(11);
@@ -213,7 +207,7 @@ QWidget* HomeShell::buildBottomBar() {
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new Rule(Qt::Horizontal, bar));
+    column->addWidget(new Rule(&KvPalette::line, Qt::Horizontal, bar));
     auto* row = new QHBoxLayout;
     row->setSpacing(0);
     for (int i = 0; i < HomeTab::kCount; ++i) {
