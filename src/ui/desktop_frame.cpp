@@ -95,7 +95,11 @@ DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* pare
         updateMaximizeGlyph();
     }
     column->addWidget(bar);
-    column->addWidget(page_, 1);
+    // During the first-run setup a wide window keeps the pages to a readable width, centred.
+    auto* centred = new QHBoxLayout;
+    centred->setContentsMargins(0, 0, 0, 0);
+    centred->addWidget(page_);
+    column->addLayout(centred, 1);
 
     connect(&notifier_, &StoreNotifier::changed, this, &DesktopFrame::refresh);
     refresh();
@@ -108,6 +112,18 @@ ThemeMenu* DesktopFrame::themeMenu() const {
 void DesktopFrame::refresh() {
     themeButton_->setGlyph(
         themeModeGlyph(QString::fromStdString(notifier_.store().settings().themeMode)));
+    applySetupWidth();
+}
+
+void DesktopFrame::applySetupWidth() {
+    const bool narrowed =
+        !notifier_.store().settings().setupDone && useDesktopLayout(window()->width());
+    page_->setMaximumWidth(narrowed ? kSetupMaxWidth : QWIDGETSIZE_MAX);
+}
+
+void DesktopFrame::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    applySetupWidth();
 }
 
 void DesktopFrame::openThemeMenu() {

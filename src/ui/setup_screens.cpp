@@ -1,11 +1,351 @@
 #include "ui/setup_screens.h"
 
+#include "data/format.h"
+#include "data/storage.h"
+#include "data/store.h"
+#include "engine/number_text.h"
+#include "ui/home_tab.h"
+#include "ui/page_stack.h"
+#include "ui/store_notifier.h"
+#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/notices.h"
+#include "ui/widgets/number_field.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QVBoxLayout>
+
 namespace korvane {
+namespace {
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+constexpr double kDefaultOffset = 0.0011;
+
+// A filled hero-coloured shape with one gold glyph: the square of step 1, the round badge of
+// step 3.
+class GlyphBadge : public QWidget {
+public:
+    GlyphBadge(const QString& glyph, int glyphSize, int size, bool round)
+        : glyph_(glyph), glyphSize_(glyphSize), round_(round) {
+        setFixedSize(size, size);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kv().heroBg);
+        if (round_)
+            painter.drawEllipse(rect());
+        else
+            painter.drawRoundedRect(rect(), 14, 14);
+        painter.setFont(iconFont(glyphSize_));
+        painter.setPen(kvGold());
+        painter.drawText(rect(), Qt::AlignCenter, glyph_);
+    }
+
+private:
+    QString glyph_;
+    int glyphSize_;
+    bool round_;
+};
+
+KvLabel* textLine(const QString& text, QFont font, KvRole role = &KvPalette::ink) {
+    auto* label = new KvLabel(text, role);
+    label->setFont(font);
+    label->setWordWrap(true);
+    return label;
+}
+
+// The bar below a setup page: the main button over a text button.
+QWidget* actionColumn(KvButton* main, KvButton* secondary) {
+    auto* bar = new QWidget;
+    auto* column = new QVBoxLayout(bar);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(main);
+    column->addWidget(secondary, 0, Qt::AlignHCenter);
+    return bar;
+}
+
+// Runs a store change; a failure is told on the page, which stays as it is.
+template <typename Change>
+bool saved(QWidget* page, Change&& change) {
+    try {
+        change();
+        return true;
+    } catch (const StorageError& error) {
+        showStorageFailure(page, error);
+        return false;
+    }
+}
+
+} // namespace
+
+StepBar::StepBar(int step, QWidget* parent) : QWidget(parent), step_(step) {
+    setObjectName(QStringLiteral("stepBar"));
+    setFixedHeight(6);
+}
+
+void StepBar::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    constexpr int kGap = 6;
+    const double barWidth = (width() - 2.0 * kGap) / 3.0;
+    for (int i = 1; i <= 3; ++i) {
+        const KvPalette& p = kv();
+        painter.setBrush(i < step_ ? p.ink : i == step_ ? p.accent : p.line);
+        painter.drawRoundedRect(QRectF((i - 1) * (barWidth + kGap), 0, barWidth, 6), 3, 3);
+    }
+}
 
 SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
-    : Page(QStringLiteral("Welcome to Korvane Pro"), {}, parent), notifier_(notifier) {}
+    : Page(QStringLiteral("Welcome to Korvane Pro"), {}, parent), notifier_(notifier),
+      unit_(notifier.store().settings().densityUnit) {
+    setObjectName(QStringLiteral("setupPlantScreen"));
+    header()->hide();
+
+    auto* heading = new QWidget;
+    auto* headingRow = new QHBoxLayout(heading);
+    headingRow->setContentsMargins(0, 12, 0, 0);
+    headingRow->setSpacing(12);
+    headingRow->addWidget(new GlyphBadge(QStringLiteral("propane_tank"), 28, 52, false));
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    titles->addWidget(new SectionLabel(QStringLiteral("Step 1 of 3"), &KvPalette::accentInk));
+    titles->addWidget(textLine(QStringLiteral("Welcome to Korvane Pro"), sansFont(22, 700)));
+    headingRow->addLayout(titles, 1);
+    addToBody(heading);
+    addToBody(new StepBar(1));
+    auto* intro = textLine(QStringLiteral("Three quick steps: your company and site, your first "
+                                          "tank with its chart, then you are ready to take dips."),
+                           sansFont(14), &KvPalette::muted);
+    addToBody(intro);
+
+    auto* card = new KvCard;
+    card->content()->setSpacing(14);
+    company_ = new LabeledTextField(QStringLiteral("Company / organization"),
+                                    QStringLiteral("e.g. ABC Energy Ltd"),
+                                    QStringLiteral("Printed at the top of every report"));
+    company_->setFieldName(QStringLiteral("companyField"));
+    company_->setOnChanged([this](const QString&) { refresh(); });
+    site_ = new LabeledTextField(QStringLiteral("Site (optional)"),
+                                 QStringLiteral("e.g. Main depot, Unit-2, MV Rupsha"),
+                                 QStringLiteral("Where the tanks are. Blank = company name"));
+    site_->setFieldName(QStringLiteral("siteField"));
+    address_ = new LabeledTextField(QStringLiteral("Address (optional)"),
+                                    QStringLiteral("e.g. Dhaka, Bangladesh"));
+    address_->setFieldName(QStringLiteral("addressField"));
+    card->addWidget(company_);
+    card->addWidget(site_);
+    card->addWidget(address_);
+
+    auto* unitRow = new QHBoxLayout;
+    unitRow->addWidget(textLine(QStringLiteral("Density unit"), sansFont(14, 500)), 1);
+    unitChoice_ = new SegmentedChoice({QStringLiteral("kg/m³"), QStringLiteral("g/cm³")});
+    unitChoice_->setObjectName(QStringLiteral("unitChoice"));
+    unitChoice_->setCurrent(unit_ == DensityUnit::gCm3 ? 1 : 0);
+    unitChoice_->setOnChanged(
+        [this](int index) { unit_ = index == 1 ? DensityUnit::gCm3 : DensityUnit::kgM3; });
+    unitRow->addWidget(unitChoice_);
+    card->content()->addLayout(unitRow);
+
+    auto* offsetRow = new QHBoxLayout;
+    offsetRow->setSpacing(10);
+    auto* offsetText = new QVBoxLayout;
+    offsetText->setSpacing(2);
+    offsetText->addWidget(textLine(QStringLiteral("WCF offset"), sansFont(14, 500)));
+    offsetText->addWidget(textLine(QStringLiteral("Keep 0.0011 unless your supplier uses another "
+                                                  "value"),
+                                   sansFont(12), &KvPalette::muted));
+    offsetRow->addLayout(offsetText, 1);
+    wcfOffset_ = new QLineEdit(QStringLiteral("0.0011"));
+    wcfOffset_->setObjectName(QStringLiteral("wcfOffsetField"));
+    wcfOffset_->setFixedWidth(110);
+    wcfOffset_->setAlignment(Qt::AlignCenter);
+    wcfOffset_->setFont(monoFont(16));
+    wcfOffset_->setValidator(new NumberInputFormatter(4, false, wcfOffset_));
+    wcfOffset_->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+    offsetRow->addWidget(wcfOffset_, 0, Qt::AlignBottom);
+    card->content()->addLayout(offsetRow);
+    addToBody(card);
+
+    if (const Plant* plant = notifier_.store().activePlant()) {
+        company_->setText(qs(plant->name));
+        site_->setText(qs(plant->site));
+        address_->setText(qs(plant->address));
+        wcfOffset_->setText(qs(fixedDecimals(plant->wcfOffset, 4)));
+    }
+
+    next_ = new KvButton(KvButton::Kind::Primary, {});
+    next_->setObjectName(QStringLiteral("nextButton"));
+    next_->setTrailingIcon(QStringLiteral("arrow_forward"));
+    connect(next_, &QPushButton::clicked, this, &SetupPlantScreen::next);
+    auto* skip =
+        new KvButton(KvButton::Kind::Text, QStringLiteral("Skip — use the calculator only"));
+    skip->setObjectName(QStringLiteral("skipButton"));
+    connect(skip, &QPushButton::clicked, this, &SetupPlantScreen::skip);
+    setActionBar(actionColumn(next_, skip));
+
+    connect(&notifier_, &StoreNotifier::changed, this, &SetupPlantScreen::refresh);
+    refresh();
+}
+
+void SetupPlantScreen::refresh() {
+    next_->setText(notifier_.store().activeTanks().empty()
+                       ? QStringLiteral("Next: add your first tank")
+                       : QStringLiteral("Next"));
+    next_->setEnabled(!company_->text().trimmed().isEmpty());
+}
+
+void SetupPlantScreen::next() {
+    const QString company = company_->text().trimmed();
+    if (company.isEmpty())
+        return;
+    AppStore& store = notifier_.store();
+    Plant plant;
+    if (const Plant* active = store.activePlant()) {
+        plant = *active;
+    } else {
+        plant.id = newId();
+        plant.wcfOffset = kDefaultOffset;
+        plant.receiptTitle = std::string(kDefaultReceiptTitle);
+    }
+    plant.name = company.toStdString();
+    plant.site = site_->text().trimmed().toStdString();
+    plant.address = address_->text().trimmed().toStdString();
+    plant.wcfOffset = parseNum(wcfOffset_->text().toStdString()).value_or(kDefaultOffset);
+    const DensityUnit unit = unit_;
+    if (!saved(this, [&] {
+            store.savePlant(plant);
+            store.updateSettings([unit](AppSettings& s) { s.densityUnit = unit; });
+        }))
+        return;
+    PageStack* stack = stackOf(this);
+    if (!stack)
+        return;
+    const std::vector<const Tank*> tanks = store.activeTanks();
+    if (!tanks.empty())
+        stack->push(new SetupReadyScreen(notifier_, *tanks.front()));
+    else
+        stack->push(
+            new Page(QStringLiteral("Add tank"), QStringLiteral("Step 2 of 3"))); // WIP-EDITOR
+}
+
+void SetupPlantScreen::skip() {
+    // Noted first: ending the setup makes the root replace this page.
+    PageStack* stack = stackOf(this);
+    HomeTab::instance().setIndex(0);
+    if (!saved(this, [this] {
+            notifier_.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
+        }))
+        return;
+    if (stack)
+        stack->popToFirst();
+}
 
 SetupReadyScreen::SetupReadyScreen(StoreNotifier& notifier, Tank tank, QWidget* parent)
-    : Page(QStringLiteral("You're ready"), {}, parent), notifier_(notifier), tank_(std::move(tank)) {}
+    : Page(QStringLiteral("You're ready"), {}, parent), notifier_(notifier), tank_(std::move(tank)),
+      summary_(new KvCard) {
+    setObjectName(QStringLiteral("setupReadyScreen"));
+    header()->hide();
+    auto* step = new QWidget;
+    auto* stepColumn = new QVBoxLayout(step);
+    stepColumn->setContentsMargins(0, 12, 0, 0);
+    stepColumn->setSpacing(8);
+    stepColumn->addWidget(new SectionLabel(QStringLiteral("Step 3 of 3"), &KvPalette::accentInk));
+    stepColumn->addWidget(new StepBar(3));
+    addToBody(step);
+    addToBody(new GlyphBadge(QStringLiteral("check"), 30, 56, true));
+    auto* title = textLine(QStringLiteral("You're ready"), sansFont(26, 700));
+    title->setObjectName(QStringLiteral("readyTitle"));
+    addToBody(title);
+    addToBody(textLine(QStringLiteral("Your company, site and first tank are saved. Take the first "
+                                      "dip to see your stock."),
+                       sansFont(14), &KvPalette::muted));
+    summary_->setObjectName(QStringLiteral("setupSummary"));
+    summary_->content()->setSpacing(10);
+    addToBody(summary_);
+
+    auto* firstDip = new KvButton(KvButton::Kind::Primary, QStringLiteral("Take the first dip"));
+    firstDip->setObjectName(QStringLiteral("firstDipButton"));
+    firstDip->setLeadingIcon(QStringLiteral("add"));
+    connect(firstDip, &QPushButton::clicked, this, [this] { finish(true); });
+    auto* later = new KvButton(KvButton::Kind::Text, QStringLiteral("Later — go to the app"));
+    later->setObjectName(QStringLiteral("laterButton"));
+    connect(later, &QPushButton::clicked, this, [this] { finish(false); });
+    setActionBar(actionColumn(firstDip, later));
+
+    connect(&notifier_, &StoreNotifier::changed, this, &SetupReadyScreen::refresh);
+    refresh();
+}
+
+void SetupReadyScreen::refresh() {
+    const AppStore& store = notifier_.store();
+    if (const Tank* stored = store.tankById(tank_.id))
+        tank_ = *stored;
+    QLayout* rows = summary_->content();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto entry = [&](const QString& caption, const QString& value, const char* name) {
+        if (rows->count() > 0)
+            summary_->addWidget(new Rule);
+        auto* column = new QWidget;
+        auto* layout = new QVBoxLayout(column);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(textLine(caption, sansFont(12), &KvPalette::muted));
+        auto* valueLabel = textLine(value, sansFont(16, 600));
+        valueLabel->setObjectName(QString::fromLatin1(name));
+        layout->addWidget(valueLabel);
+        summary_->addWidget(column);
+        return layout;
+    };
+    const Plant* plant = store.activePlant();
+    entry(QStringLiteral("Company / organization"),
+          plant ? qs(plant->name) : qs(std::string(kNoValue)), "summaryCompany");
+    if (plant && !plant->site.empty())
+        entry(QStringLiteral("Site"), qs(plant->site), "summarySite");
+    QVBoxLayout* tankEntry = entry(QStringLiteral("Tank"), qs(tank_.name), "summaryTank");
+    const QString capacity = tank_.capacityMt ? qs(fmtMt(*tank_.capacityMt)) + QStringLiteral(" MT")
+                                              : qs(std::string(kNoValue));
+    auto* figures = textLine(QStringLiteral("Cap ") + capacity + QStringLiteral(" · Dead ") +
+                                 qs(fmtMt(tank_.deadStockMt)) + QStringLiteral(" MT"),
+                             monoFont(12, 500), &KvPalette::muted);
+    figures->setObjectName(QStringLiteral("summaryTankFigures"));
+    tankEntry->addWidget(figures);
+    if (tank_.chart) {
+        auto* chart =
+            textLine(QStringLiteral("Chart checked · %1 rows").arg(tank_.chart->points.size()),
+                     sansFont(12), &KvPalette::good);
+        chart->setObjectName(QStringLiteral("summaryChart"));
+        tankEntry->addWidget(chart);
+    }
+}
+
+void SetupReadyScreen::finish(bool openRound) {
+    PageStack* stack = stackOf(this);
+    HomeTab::instance().setIndex(1);
+    if (!saved(this, [this] {
+            notifier_.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
+        }))
+        return;
+    if (stack)
+        stack->popToFirst();
+    // The dip round is not part of the program yet; until it is, the first dip is taken from
+    // Stock like any other.
+    (void)openRound;
+}
 
 } // namespace korvane
