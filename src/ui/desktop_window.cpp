@@ -1,5 +1,7 @@
 #include "ui/desktop_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 namespace korvane {
@@ -14,12 +16,23 @@ void setWindowControlsAvailable(bool available) {
     controlsAvailable = available;
 }
 
+QSize minimumWindowSize(const QSize& workArea) {
+    // On a screen smaller than the usual minimum the window must still fit, with its buttons in
+    // reach; it then takes the narrow layout.
+    if (!workArea.isValid())
+        return {kMinWindowWidth, kMinWindowHeight};
+    return {std::min(kMinWindowWidth, workArea.width()),
+            std::min(kMinWindowHeight, workArea.height())};
+}
+
 bool initDesktopWindow(QWidget* window) {
     controlsAvailable = false;
     if (!window || !window->isWindow())
         return false;
     window->setWindowFlag(Qt::FramelessWindowHint, true);
-    window->setMinimumSize(kMinWindowWidth, kMinWindowHeight);
+    window->setMinimumSize(minimumWindowSize(QGuiApplication::primaryScreen()
+                                                 ? QGuiApplication::primaryScreen()->availableSize()
+                                                 : QSize()));
     controlsAvailable = window->windowFlags().testFlag(Qt::FramelessWindowHint);
     return controlsAvailable;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QSize>
+
 class QWidget;
 
 namespace korvane {
@@ -7,6 +9,10 @@ namespace korvane {
 // The smallest window the screens are laid out for.
 inline constexpr int kMinWindowWidth = 880;
 inline constexpr int kMinWindowHeight = 600;
+
+// The minimum window size on a work area of that size: 880 × 600, but never more than the work
+// area (an invalid size stands for an unknown one).
+QSize minimumWindowSize(const QSize& workArea);
 
 // True once initDesktopWindow has made `window` frameless. Without it the title bar shows no
 // drag area and no window buttons, and the platform's own frame does their work.

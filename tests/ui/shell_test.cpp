@@ -178,6 +178,17 @@ TEST_F(Shell, TitleBarHasWindowControlsOnlyWithTheFlag) {
     EXPECT_EQ(frame.findChild<QWidget*>("titleBar")->height(), DesktopFrame::kTitleBarHeight);
 }
 
+TEST(DesktopWindow, MinimumSizeNeverExceedsTheWorkArea) {
+    const struct {
+        QSize workArea, minimum;
+    } cases[] = {
+        {{1920, 1040}, {880, 600}}, {{880, 600}, {880, 600}}, {{800, 560}, {800, 560}},
+        {{1024, 540}, {880, 540}},  {{}, {880, 600}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(minimumWindowSize(c.workArea), c.minimum) << c.workArea.width();
+}
+
 TEST(PageStack, PushPopReplace) {
     PageStack stack;
     auto* first = new QWidget;
