@@ -50,8 +50,17 @@ int main(int argc, char* argv[]) {
         return 0; // another copy holds the data; it keeps running, this one ends untouched
 
     korvane::KorvaneApp window(app, *store);
-    if (QScreen* screen = QGuiApplication::primaryScreen())
-        window.setGeometry(korvane::firstWindowGeometry(*screen));
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect geometry = korvane::firstWindowGeometry(*screen);
+        // On a small screen the window's minimum is more than its share of the screen: centre
+        // the size it really takes.
+        const QSize size = geometry.size().expandedTo(window.minimumSize());
+        if (size != geometry.size()) {
+            geometry.setSize(size);
+            geometry.moveCenter(screen->availableGeometry().center());
+        }
+        window.setGeometry(geometry);
+    }
     korvane::installSaveHooks(&window);
     // Drawn once before it is shown, so the first frame on screen is complete.
     window.ensurePolished();
