@@ -139,7 +139,7 @@ QString hex(const QColor& colour) {
 
 // The one stylesheet of the program. Only the standard controls are styled here; the shared
 // controls paint themselves from kv(). Widgets opt into a variant through the dynamic property
-// kvRole ("page", "primary", "tonal", "text", "segment", "divider") and fields into the error border through
+// kvRole ("page", "primary", "tonal", "secondary", "text", "segment", "divider") and fields into the error border through
 // kvError. Qt draws borders in whole pixels: the 1.5-unit lines of the design are 2 pixels for
 // outlined buttons (they must read as outlined) and 1 pixel for fields, whose focused border of 2
 // pixels gives back the difference in padding so that the text does not move.
@@ -198,6 +198,8 @@ QPushButton[kvRole="text"] {
     padding: 6px 8px; font-size: 14px; font-weight: 600;
 }
 QPushButton[kvRole="text"]:hover { background-color: @highlight; }
+QPushButton[kvRole="secondary"] { border: 2px solid @fieldLine; }
+QPushButton[kvRole="secondary"]:disabled { border-color: @divider; }
 QPushButton[kvRole="tonal"] {
     background-color: @highlight; color: @ink; border: none; min-height: 44px; font-size: 14px;
     font-weight: 600; padding: 0 16px;

@@ -77,6 +77,8 @@ QString roleName(KvButton::Kind kind) {
         return QStringLiteral("tonal");
     case KvButton::Kind::Outlined:
         return QStringLiteral("outlined");
+    case KvButton::Kind::Secondary:
+        return QStringLiteral("secondary");
     case KvButton::Kind::Text:
         return QStringLiteral("text");
     }
@@ -132,6 +134,7 @@ QColor KvButton::labelColor() const {
         return p.accentInk;
     case Kind::Tonal:
     case Kind::Outlined:
+    case Kind::Secondary:
         return p.ink;
     }
     return p.ink;
@@ -150,8 +153,9 @@ void KvButton::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     style()->drawControl(QStyle::CE_PushButton, &option, &painter, this);
 
-    const QFontMetrics metrics(font());
-    const int textWidth = metrics.horizontalAdvance(text());
+    // "&&" stands for one ampersand, as in every button label.
+    constexpr int kLabelFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic;
+    const int textWidth = QFontMetrics(font()).size(Qt::TextHideMnemonic, text()).width();
     const int icon = iconSize();
     const int total = textWidth + (leading_.isEmpty() ? 0 : icon + kIconGap) +
                       (trailing_.isEmpty() ? 0 : icon + kIconGap);
@@ -168,10 +172,48 @@ void KvButton::paintEvent(QPaintEvent* event) {
         drawGlyph(leading_);
     painter.setFont(font());
     painter.setPen(colour);
-    painter.drawText(QRect(x, 0, textWidth, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
+    painter.drawText(QRect(x, 0, textWidth, height()), kLabelFlags, text());
     x += textWidth + kIconGap;
     if (!trailing_.isEmpty())
         drawGlyph(trailing_);
+}
+
+KvCheckBox::KvCheckBox(const QString& text, QWidget* parent) : QCheckBox(text, parent) {
+    setCursor(Qt::PointingHandCursor);
+}
+
+void KvCheckBox::paintEvent(QPaintEvent*) {
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const QRect indicator = style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, this);
+    const QRect label = style()->subElementRect(QStyle::SE_CheckBoxContents, &option, this);
+    const KvPalette& p = kv();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (!isEnabled())
+        painter.setOpacity(0.45);
+    const QRectF box = QRectF(0, 0, 18, 18).translated(QRectF(indicator).center() - QPointF(9, 9));
+    if (isChecked()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(p.primary);
+        painter.drawRoundedRect(box, 3, 3);
+        painter.setFont(iconFont(16));
+        painter.setPen(p.onPrimary);
+        painter.drawText(box, Qt::AlignCenter, QStringLiteral("check"));
+    } else {
+        painter.setPen(QPen(p.muted, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(p.focusLine, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(box.adjusted(-3, -3, 3, 3), 5, 5);
+    }
+    painter.setOpacity(1);
+    painter.setFont(font());
+    painter.setPen(isEnabled() ? p.ink : p.muted);
+    painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic, text());
 }
 
 SegmentedChoice::SegmentedChoice(const QStringList& labels, QWidget* parent)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QStringList>
 #include <functional>
@@ -42,7 +43,9 @@ public:
 // after its label drawn in the label's colour.
 class KvButton : public QPushButton {
 public:
-    enum class Kind { Primary, Tonal, Outlined, Text };
+    // Outlined has the ink border of the theme's outlined buttons; Secondary the quieter border of
+    // input fields.
+    enum class Kind { Primary, Tonal, Outlined, Secondary, Text };
     KvButton(Kind kind, const QString& text, QWidget* parent = nullptr);
 
     Kind kind() const { return kind_; }
@@ -62,6 +65,17 @@ private:
     Kind kind_;
     QString leading_;
     QString trailing_;
+};
+
+// A check box painted from the palette: an open box in the muted colour, or one filled with the
+// primary colour and a tick when checked. (The platform's box is fieldFill on bg, which the dark
+// palette makes one colour.)
+class KvCheckBox : public QCheckBox {
+public:
+    explicit KvCheckBox(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // A row of segments of which exactly one is chosen, without a check mark on the chosen one.
