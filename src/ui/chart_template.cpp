@@ -1,0 +1,152 @@
+#include "ui/chart_template.h"
+
+#include "ui/theme.h"
+#include "ui/widgets/labels.h"
+#include "ui/widgets/notices.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kDialogWidth = 420;
+
+// The template lines on a quiet panel the width of the dialog.
+class TemplatePanel : public QWidget {
+public:
+    explicit TemplatePanel(QWidget* parent = nullptr) : QWidget(parent) {
+        auto* text = new KvLabel(chartTemplateText(), &KvPalette::ink, this);
+        text->setObjectName(QStringLiteral("templateText"));
+        text->setFont(monoFont(12, 500));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        auto* column = new QVBoxLayout(this);
+        column->setContentsMargins(12, 10, 12, 10);
+        column->addWidget(text);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kv().line, 1));
+        painter.setBrush(kv().fieldFill);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    }
+};
+
+} // namespace
+
+QString chartTemplateText() {
+    return QStringLiteral("Tank name,HFO Tank 01\n"
+                          "Fraction threshold dip (mm),100\n"
+                          "Dip (mm),Volume (L)\n"
+                          "0,0\n"
+                          "10,1890\n"
+                          "20,3790\n"
+                          "30,5690\n"
+                          "Fraction (mm),Volume (L)\n"
+                          "1,189\n"
+                          "2,378\n"
+                          "3,567\n"
+                          "4,756\n"
+                          "5,945\n"
+                          "6,1134\n"
+                          "7,1323\n"
+                          "8,1512\n"
+                          "9,1701");
+}
+
+ChartTemplateDialog::ChartTemplateDialog(QWidget* parent, bool withCopy)
+    : QDialog(parent), close_(new QPushButton(QStringLiteral("Close"), this)) {
+    setObjectName(QStringLiteral("chartTemplateDialog"));
+    setWindowTitle(QStringLiteral("Chart template"));
+    setModal(true);
+
+    auto* title = new KvLabel(QStringLiteral("Chart template"), &KvPalette::ink, this);
+    title->setFont(sansFont(18, 700));
+
+    auto* content = new QWidget;
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(10);
+    if (withCopy) {
+        auto* intro = new KvLabel(
+            QStringLiteral("Save your chart as a CSV file in this layout (in Excel: File \u203A "
+                           "Save As \u203A CSV). The fraction section (1\u20139 mm) is optional; "
+                           "it is used from the threshold dip upwards where the chart step is "
+                           "10 mm."),
+            &KvPalette::muted);
+        intro->setObjectName(QStringLiteral("templateIntro"));
+        intro->setFont(sansFont(13));
+        intro->setWordWrap(true);
+        contentColumn->addWidget(intro);
+        contentColumn->addWidget(new TemplatePanel);
+    } else {
+        auto* text = new KvLabel(chartTemplateText(), &KvPalette::ink);
+        text->setObjectName(QStringLiteral("templateText"));
+        text->setFont(monoFont(12, 500));
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        contentColumn->addWidget(text);
+    }
+    contentColumn->addStretch(1);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    scroll->viewport()->setAutoFillBackground(false);
+    content->setAutoFillBackground(false);
+    scroll->setMinimumHeight(std::min(content->sizeHint().height(), 360));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    if (withCopy) {
+        copy_ = new QPushButton(QStringLiteral("Copy template"), this);
+        copy_->setObjectName(QStringLiteral("copyTemplateButton"));
+        connect(copy_, &QPushButton::clicked, this, [this] { copyTemplate(); });
+        buttons->addWidget(copy_);
+    }
+    close_->setObjectName(QStringLiteral("closeTemplateButton"));
+    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(close_);
+    for (QPushButton* b : {copy_, close_}) {
+        if (!b)
+            continue;
+        b->setProperty("kvRole", QStringLiteral("text"));
+        b->setAutoDefault(false);
+    }
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 20, 16, 12);
+    column->setSpacing(12);
+    column->addWidget(title);
+    column->addWidget(scroll, 1);
+    column->addLayout(buttons);
+    setFixedWidth(kDialogWidth + 40);
+}
+
+void ChartTemplateDialog::copyTemplate() {
+    QGuiApplication::clipboard()->setText(chartTemplateText());
+    // The notice belongs to the window under the dialog, which stays after the dialog goes.
+    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
+    accept();
+    if (window)
+        showMessage(window, QStringLiteral("Template copied."));
+}
+
+ChartTemplateDialog* openChartTemplate(QWidget* from, bool withCopy) {
+    auto* dialog = new ChartTemplateDialog(from ? from->window() : nullptr, withCopy);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
+}
+
+} // namespace korvane
