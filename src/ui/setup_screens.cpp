@@ -7,6 +7,7 @@
 #include "ui/home_tab.h"
 #include "ui/page_stack.h"
 #include "ui/store_notifier.h"
+#include "ui/tank_editor.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -237,8 +238,7 @@ void SetupPlantScreen::next() {
     if (!tanks.empty())
         stack->push(new SetupReadyScreen(notifier_, *tanks.front()));
     else
-        stack->push(
-            new Page(QStringLiteral("Add tank"), QStringLiteral("Step 2 of 3"))); // WIP-EDITOR
+        stack->push(new AddTankScreen(notifier_, std::nullopt, true));
 }
 
 void SetupPlantScreen::skip() {

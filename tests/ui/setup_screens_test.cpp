@@ -1,12 +1,15 @@
 #include "app/korvane_app.h"
 #include "app/root_gate.h"
 #include "data/store.h"
+#include "ui/chart_card.h"
 #include "ui/desktop_frame.h"
 #include "ui/home.h"
 #include "ui/home_tab.h"
 #include "ui/page_stack.h"
 #include "ui/setup_screens.h"
 #include "ui/store_notifier.h"
+#include "ui/tank_editor.h"
+#include "ui/tanks_screen.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/number_field.h"
 
@@ -117,6 +120,61 @@ TEST_F(Setup, NextNeedsACompanyAndSavesANewSite) {
     // Step 2, the tank editor, covers step 1 on the window's stack.
     EXPECT_EQ(window->rootStack()->depth(), 2);
     EXPECT_NE(top()->objectName(), "setupPlantScreen");
+}
+
+// The way a new user takes: the site, a pasted chart confirmed and saved, the summary, the home;
+// then the tank is in the tanks screen and in the store.
+TEST_F(Setup, NewUserWalksFromAnEmptyStoreToTheHome) {
+    open();
+    SetupPlantScreen* step1 = window->gate()->setup();
+    type(step1, "companyField", "ABC Energy Ltd");
+    type(step1, "siteField", "Main depot");
+    click(step1, "nextButton");
+
+    auto* step2 = dynamic_cast<AddTankScreen*>(top());
+    ASSERT_NE(step2, nullptr);
+    EXPECT_EQ(step2->header()->eyebrow(), "STEP 2 OF 3");
+    auto* save = step2->findChild<QPushButton*>("saveButton");
+    EXPECT_EQ(save->text(), "Confirm && continue");
+    EXPECT_FALSE(save->isEnabled());
+    PasteChartDialog::setNextAnswer(QStringLiteral("Tank name,HFO Tank 01\n"
+                                                   "Dip (mm),Volume (L)\n"
+                                                   "0,0\n10,1890\n20,3790\n30,5690\n"));
+    click(step2, "pasteButton");
+    EXPECT_EQ(step2->findChild<QLineEdit*>("nameField")->text(), "HFO Tank 01");
+    EXPECT_FALSE(save->isEnabled()); // not confirmed yet
+    type(step2, "capacityField", "1700");
+    click(step2, "confirmBox");
+    click(step2, "saveButton");
+
+    auto* ready = dynamic_cast<SetupReadyScreen*>(top());
+    ASSERT_NE(ready, nullptr);
+    EXPECT_EQ(window->rootStack()->depth(), 2); // step 2 gave its place to the summary
+    EXPECT_EQ(text(ready, "summaryTank"), "HFO Tank 01");
+    EXPECT_EQ(text(ready, "summaryTankFigures"), "Cap 1,700 MT · Dead 0 MT");
+    EXPECT_EQ(text(ready, "summaryChart"), "Chart checked · 4 rows");
+    click(ready, "laterButton");
+
+    ASSERT_NE(window->gate()->home(), nullptr);
+    EXPECT_EQ(window->rootStack()->depth(), 1);
+    EXPECT_EQ(HomeTab::instance().index(), 1);
+    EXPECT_TRUE(store->settings().setupDone);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    ASSERT_EQ(tanks.size(), 1u);
+    EXPECT_EQ(tanks[0]->name, "HFO Tank 01");
+    EXPECT_EQ(tanks[0]->capacityMt, 1700.0);
+    ASSERT_TRUE(tanks[0]->chart);
+    EXPECT_EQ(tanks[0]->chart->sourceName, "Pasted text");
+    EXPECT_EQ(tanks[0]->chart->points.size(), 4u);
+
+    HomeShell* home = window->gate()->home();
+    openPage(home->currentDestination(), new TanksScreen(window->notifier()));
+    settle();
+    QWidget* tanksScreen = home->contentStack()->top();
+    EXPECT_EQ(tanksScreen->objectName(), "tanksScreen");
+    EXPECT_EQ(text(tanksScreen, "tankCount"), "1 TANK");
+    EXPECT_EQ(text(tanksScreen, "tankName"), "HFO Tank 01");
+    EXPECT_EQ(text(tanksScreen, "tankFigures"), "Cap 1,700 MT · Dead 0 MT");
 }
 
 TEST_F(Setup, ASavedSiteOpensFilledInAndIsUpdatedInPlace) {
