@@ -1,5 +1,6 @@
-// Speed of the screens as the user feels it: one keystroke in a calculator field until the
-// window has recomputed and painted again. The bar is one frame (16 ms). Runs on the offscreen
+// Speed of the screens as the user feels it (with ui_bench_charts.cpp, which has the tank
+// editor's large charts): one keystroke in a calculator field until the window has recomputed
+// and painted again. The bar is one frame (16 ms). Runs on the offscreen
 // platform with the real theme and fonts; painting is forced with repaint() so that the time
 // holds the whole frame, not just the scheduling of one.
 #include "data/store.h"

@@ -89,6 +89,23 @@ bool saved(QWidget* page, Change&& change) {
     }
 }
 
+constexpr int kCalculatorTab = 0;
+constexpr int kStockTab = 1;
+
+// Marks the setup done and lands on a home destination: the root then shows the home, and the
+// setup pages pushed above the first page of `page`'s stack go.
+void endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
+    // Noted first: ending the setup makes the root replace the first setup page.
+    PageStack* stack = stackOf(page);
+    HomeTab::instance().setIndex(homeTab);
+    if (!saved(page, [&notifier] {
+            notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
+        }))
+        return;
+    if (stack)
+        stack->popToFirst();
+}
+
 } // namespace
 
 StepBar::StepBar(int step, QWidget* parent) : QWidget(parent), step_(step) {
@@ -242,15 +259,7 @@ void SetupPlantScreen::next() {
 }
 
 void SetupPlantScreen::skip() {
-    // Noted first: ending the setup makes the root replace this page.
-    PageStack* stack = stackOf(this);
-    HomeTab::instance().setIndex(0);
-    if (!saved(this, [this] {
-            notifier_.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
-        }))
-        return;
-    if (stack)
-        stack->popToFirst();
+    endSetup(this, notifier_, kCalculatorTab);
 }
 
 SetupReadyScreen::SetupReadyScreen(StoreNotifier& notifier, Tank tank, QWidget* parent)
@@ -335,17 +344,10 @@ void SetupReadyScreen::refresh() {
 }
 
 void SetupReadyScreen::finish(bool openRound) {
-    PageStack* stack = stackOf(this);
-    HomeTab::instance().setIndex(1);
-    if (!saved(this, [this] {
-            notifier_.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
-        }))
-        return;
-    if (stack)
-        stack->popToFirst();
     // The dip round is not part of the program yet; until it is, the first dip is taken from
-    // Stock like any other.
+    // Stock like any other, and "Take the first dip" lands there as "Later" does.
     (void)openRound;
+    endSetup(this, notifier_, kStockTab);
 }
 
 } // namespace korvane

@@ -84,7 +84,7 @@ AddTankScreen::AddTankScreen(StoreNotifier& notifier, std::optional<Tank> tank, 
     addToBody(buildTankCard());
     addToBody(new SectionLabel(QStringLiteral("2 \u00B7 Calibration chart")));
     addToBody(buildChartCard());
-    setActionBar(buildActionBar());
+    setActionBar(buildActionBar(), true);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
     refresh();
@@ -175,7 +175,6 @@ QWidget* AddTankScreen::buildActionBar() {
     auto* column = new QVBoxLayout(bar);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
-    column->addWidget(new Rule(&KvPalette::line));
 
     confirm_ = new KvCheckBox(
         QStringLiteral("I have checked this chart against the calibration certificate"));

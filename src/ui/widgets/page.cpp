@@ -2,6 +2,7 @@
 
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 
 #include <QHBoxLayout>
@@ -96,8 +97,8 @@ void PageHeader::setBack(BackSquare* back) {
 
 Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     : QWidget(parent), header_(new PageHeader(title, eyebrow)), scroll_(new QScrollArea),
-      body_(new QWidget), bodyLayout_(new QVBoxLayout(body_)), barHolder_(new QWidget),
-      barLayout_(new QVBoxLayout(barHolder_)) {
+      body_(new QWidget), bodyLayout_(new QVBoxLayout(body_)), barRule_(new Rule(&KvPalette::line)),
+      barHolder_(new QWidget), barLayout_(new QVBoxLayout(barHolder_)) {
     setProperty("kvRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     scroll_->setObjectName(QStringLiteral("pageScroll"));
@@ -115,6 +116,7 @@ Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     barHolder_->setObjectName(QStringLiteral("pageActionBar"));
     barLayout_->setContentsMargins(kPagePadding, 8, kPagePadding, kPagePadding);
     barHolder_->hide();
+    barRule_->hide();
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,6 +126,7 @@ Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     headerBox->addWidget(header_);
     column->addLayout(headerBox);
     column->addWidget(scroll_, 1);
+    column->addWidget(barRule_);
     column->addWidget(barHolder_);
 }
 
@@ -131,12 +134,13 @@ void Page::addToBody(QWidget* widget) {
     bodyLayout_->insertWidget(bodyLayout_->count() - 1, widget);
 }
 
-void Page::setActionBar(QWidget* bar) {
+void Page::setActionBar(QWidget* bar, bool ruled) {
     delete actionBar_;
     actionBar_ = bar;
     if (actionBar_)
         barLayout_->addWidget(actionBar_);
     barHolder_->setVisible(actionBar_ != nullptr);
+    barRule_->setVisible(actionBar_ != nullptr && ruled);
 }
 
 void Page::setBackButton(bool close) {

@@ -58,8 +58,9 @@ public:
     void addToBody(QWidget* widget);
 
     // Puts `bar` (a button, or a row of them) in the bar fixed at the bottom, replacing any
-    // there was; nullptr hides the bar. The page takes ownership.
-    void setActionBar(QWidget* bar);
+    // there was; nullptr hides the bar. With `ruled`, a line runs across the page's whole width
+    // along the bar's top. The page takes ownership.
+    void setActionBar(QWidget* bar, bool ruled = false);
     QWidget* actionBar() const { return actionBar_; }
 
     // Gives the header a back square (or a close square) that asks this page to close.
@@ -80,6 +81,7 @@ private:
     QScrollArea* scroll_;
     QWidget* body_;
     QVBoxLayout* bodyLayout_;
+    QWidget* barRule_;
     QWidget* barHolder_;
     QVBoxLayout* barLayout_;
     QWidget* actionBar_ = nullptr;

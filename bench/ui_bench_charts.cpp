@@ -1,7 +1,7 @@
 // A large calibration chart brought into the tank editor: 20,001 rows (20 m at 1 mm), as a
 // chart file's bytes decoded and parsed, and as the whole step the user waits for, from the
 // pasted text to the repainted page with its summary, checks and spot check. The bar is 100 ms.
-// Runs on the offscreen platform with the real theme and fonts.
+// Runs on the offscreen platform with the real theme and fonts (main() is in ui_bench.cpp).
 #include "data/store.h"
 #include "engine/chart_import.h"
 #include "ui/store_notifier.h"
@@ -9,7 +9,7 @@
 #include "ui/theme.h"
 #include "ui/widgets/file_open.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -55,13 +55,3 @@ void PasteIntoEditorToRepaint(benchmark::State& state) {
 BENCHMARK(PasteIntoEditorToRepaint)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    applyTheme(app, Brightness::Light);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
