@@ -42,7 +42,7 @@ KvButton* chartButton(KvButton::Kind kind, const QString& glyph, const QString& 
     button->setObjectName(QLatin1String(name));
     button->setLeadingIcon(glyph);
     button->setAutoDefault(false);
-    button->setStyleSheet(QStringLiteral("QPushButton { min-height: 44px; max-height: 44px; }"));
+    button->setCompact();
     return button;
 }
 

@@ -135,8 +135,7 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     addButton_->setLeadingIcon(QStringLiteral("add"));
     addButton_->setAutoDefault(false);
     // A header control: as tall as the back square, not as the page's main buttons.
-    addButton_->setStyleSheet(
-        QStringLiteral("QPushButton { min-height: 44px; max-height: 44px; padding: 0 16px; }"));
+    addButton_->setCompact();
     connect(addButton_, &QPushButton::clicked, this, [this] { _add(this); });
     header()->setTrailing(addButton_);
 

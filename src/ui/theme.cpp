@@ -206,12 +206,16 @@ QPushButton[kvRole="tonal"] {
 }
 QPushButton[kvRole="tonal"]:hover { background-color: @noticeBg; }
 QPushButton[kvRole="tonal"]:disabled { background-color: @divider; color: @muted; }
+QPushButton[kvSize="compact"] { min-height: 40px; max-height: 40px; padding: 0 16px; }
+QPushButton[kvRole="primary"][kvSize="compact"], QPushButton[kvRole="tonal"][kvSize="compact"],
+QPushButton[kvRole="text"][kvSize="compact"] { border: 2px solid transparent; }
 QPushButton[kvRole="segment"] {
     background-color: @surface; color: @ink; border: 1px solid @fieldLine; border-radius: 0;
     min-height: 36px; min-width: 0; padding: 0 14px; font-size: 13px; font-weight: 600;
 }
 QPushButton[kvRole="segment"]:checked { background-color: @heroBg; color: @gold; }
 QCheckBox, QRadioButton { color: @ink; spacing: 8px; }
+QCheckBox::indicator { width: 18px; height: 18px; }
 QFrame[kvRole="divider"] {
     background-color: @divider; border: none; min-height: 1px; max-height: 1px;
 }

@@ -105,6 +105,13 @@ void KvButton::setTrailingIcon(const QString& glyph) {
     update();
 }
 
+void KvButton::setCompact() {
+    setProperty("kvSize", QStringLiteral("compact"));
+    style()->unpolish(this);
+    style()->polish(this);
+    updateGeometry();
+}
+
 int KvButton::iconSize() const {
     return kind_ == Kind::Text ? 18 : 20;
 }
@@ -205,7 +212,8 @@ void KvCheckBox::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
     }
-    if (hasFocus()) {
+    // The ring shows the keyboard's place; a click needs no ring.
+    if (hasFocus() && option.state.testFlag(QStyle::State_KeyboardFocusChange)) {
         painter.setPen(QPen(p.focusLine, 1.5));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(-3, -3, 3, 3), 5, 5);

@@ -51,6 +51,9 @@ public:
     Kind kind() const { return kind_; }
     void setLeadingIcon(const QString& glyph);
     void setTrailingIcon(const QString& glyph);
+    // 44 units high whatever the kind (the page headers' and cards' buttons), instead of the
+    // full height of a page's main button.
+    void setCompact();
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -106,6 +106,7 @@ NumberField::NumberField(const QString& label, int decimals, bool allowNegative,
     : QWidget(parent), label_(fieldLabel(label, this)), input_(new QLineEdit(this)),
       formatter_(new NumberInputFormatter(decimals, allowNegative, input_)),
       suffix_(new KvLabel(suffix, &KvPalette::muted, input_)),
+      hint_(new KvLabel({}, &KvPalette::muted, input_)),
       error_(new KvLabel({}, &KvPalette::bad, this)), helper_(helperLine(this)) {
     input_->setValidator(formatter_);
     input_->setFont(monoFont(20, 600));
@@ -114,6 +115,14 @@ NumberField::NumberField(const QString& label, int decimals, bool allowNegative,
     suffix_->setFont(sansFont(15, 500));
     suffix_->setVisible(!suffix.isEmpty());
     suffix_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The hint is sans, not the input's mono; the line edit's own placeholder would take the
+    // input's font.
+    hint_->setObjectName(QStringLiteral("fieldHint"));
+    hint_->setFont(sansFont(15, 500));
+    hint_->setAlpha(150);
+    hint_->setAttribute(Qt::WA_TransparentForMouseEvents);
+    hint_->hide();
+    connect(input_, &QLineEdit::textChanged, this, [this] { updateHint(); });
     error_->setFont(sansFont(12, 500));
     error_->setWordWrap(true);
     error_->setMaxLines(3);
@@ -173,7 +182,16 @@ void NumberField::setHelper(const QString& helper, std::optional<KvRole> role) {
 }
 
 void NumberField::setHint(const QString& hint) {
-    input_->setPlaceholderText(hint);
+    hint_->setText(hint);
+    updateHint();
+}
+
+QString NumberField::hint() const {
+    return hint_->text();
+}
+
+void NumberField::updateHint() {
+    hint_->setVisible(!hint_->text().isEmpty() && input_->text().isEmpty());
 }
 
 QString NumberField::helper() const {
@@ -203,10 +221,14 @@ void NumberField::applyInputStyle() {
 void NumberField::placeSuffix() {
     if (suffix_->text().isEmpty()) {
         input_->setTextMargins(0, 0, 0, 0);
+        hint_->setGeometry(kHintInset, 0, std::max(0, input_->width() - 2 * kHintInset),
+                           input_->height());
         return;
     }
     const int width = QFontMetrics(suffix_->font()).horizontalAdvance(suffix_->text()) + 2;
     suffix_->setGeometry(input_->width() - width - 14, 0, width, input_->height());
+    hint_->setGeometry(kHintInset, 0, std::max(0, input_->width() - width - 14 - kHintInset - 8),
+                       input_->height());
     suffix_->setAlignment(Qt::AlignVCenter | Qt::AlignRight);
     input_->setTextMargins(0, 0, width + 8, 0);
 }

@@ -60,6 +60,7 @@ public:
     void setHelper(const QString& helper, std::optional<KvRole> role = std::nullopt);
     // The hint shown in the empty input.
     void setHint(const QString& hint);
+    QString hint() const;
     QString helper() const;
     // Marks a value the program filled in for the user: notice-coloured fill, accent border.
     void setHighlight(bool highlight);
@@ -78,11 +79,15 @@ protected:
 private:
     void applyInputStyle();
     void placeSuffix();
+    void updateHint();
+    // Where the input's text starts: its border and padding.
+    static constexpr int kHintInset = 13;
 
     KvLabel* label_;
     QLineEdit* input_;
     NumberInputFormatter* formatter_;
     KvLabel* suffix_;
+    KvLabel* hint_;
     KvLabel* error_;
     KvLabel* helper_;
     bool highlight_ = false;
