@@ -2,9 +2,13 @@
 
 #include "data/storage.h"
 #include "data/store.h"
+#include "ui/theme.h"
 
-#include <QCoreApplication>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QtDebug>
 
 namespace korvane {
@@ -12,6 +16,19 @@ namespace korvane {
 void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvey Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Pro"));
+}
+
+void tellInMessageBox(const QString& text) {
+    if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        applyTheme(*app, systemBrightness());
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Korvane Pro"), text, QMessageBox::Ok);
+    if (QAbstractButton* ok = box.button(QMessageBox::Ok)) {
+        ok->setIcon({});
+        ok->setProperty("kvRole", QStringLiteral("text"));
+        ok->style()->unpolish(ok);
+        ok->style()->polish(ok);
+    }
+    box.exec();
 }
 
 std::filesystem::path dataFolder() {

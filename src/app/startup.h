@@ -14,6 +14,10 @@ struct LoadProblem;
 // tests collect the texts).
 using TellUser = std::function<void(const QString& text)>;
 
+// The program's way to tell: a warning box in the theme of the system's brightness (the stored
+// theme is not known before the store is open).
+void tellInMessageBox(const QString& text);
+
 inline constexpr const char* kAlreadyRunning = "Korvane Pro is already running.";
 
 // Sets the organisation and application names that the data folder is derived from.

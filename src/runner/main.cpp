@@ -10,7 +10,6 @@
 #include "runner/windows_runner.h"
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QScreen>
 #include <QTimer>
 
@@ -42,10 +41,8 @@ int main(int argc, char* argv[]) {
     korvane::setApplicationIdentity();
     QApplication app(argc, argv);
 
-    auto tell = [](const QString& text) {
-        QMessageBox::warning(nullptr, QStringLiteral("Korvane Pro"), text);
-    };
-    std::unique_ptr<korvane::AppStore> store = korvane::openStore(korvane::dataFolder(), tell);
+    std::unique_ptr<korvane::AppStore> store =
+        korvane::openStore(korvane::dataFolder(), korvane::tellInMessageBox);
     if (!store)
         return 0; // another copy holds the data; it keeps running, this one ends untouched
 
