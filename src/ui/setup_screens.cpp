@@ -142,6 +142,10 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     titles->addWidget(new SectionLabel(QStringLiteral("Step 1 of 3"), &KvPalette::accentInk));
     titles->addWidget(textLine(QStringLiteral("Welcome to Korvane Pro"), sansFont(22, 700)));
     headingRow->addLayout(titles, 1);
+    // Opened from a home page, the step can also be left without a change.
+    back_ = new BackSquare;
+    back_->hide();
+    headingRow->addWidget(back_, 0, Qt::AlignTop);
     addToBody(heading);
     addToBody(new StepBar(1));
     auto* intro = textLine(QStringLiteral("Three quick steps: your company and site, your first "
@@ -216,6 +220,12 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
 
     connect(&notifier_, &StoreNotifier::changed, this, &SetupPlantScreen::refresh);
     refresh();
+}
+
+void SetupPlantScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    const PageStack* stack = stackOf(this);
+    back_->setVisible(stack && stack->indexOf(this) > 0);
 }
 
 void SetupPlantScreen::refresh() {

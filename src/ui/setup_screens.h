@@ -8,6 +8,7 @@ class QVBoxLayout;
 
 namespace korvane {
 
+class BackSquare;
 class KvButton;
 class KvCard;
 class LabeledTextField;
@@ -39,6 +40,9 @@ public:
     LabeledTextField* companyField() const { return company_; }
     KvButton* nextButton() const { return next_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void next();
     void skip();
@@ -51,6 +55,7 @@ private:
     SegmentedChoice* unitChoice_;
     QLineEdit* wcfOffset_;
     KvButton* next_;
+    BackSquare* back_;
 };
 
 // Step 3: what was set up, and the way into the home.

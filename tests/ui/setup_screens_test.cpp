@@ -96,6 +96,7 @@ TEST_F(Setup, NextNeedsACompanyAndSavesANewSite) {
     open();
     SetupPlantScreen* step1 = window->gate()->setup();
     ASSERT_NE(step1, nullptr);
+    EXPECT_FALSE(step1->findChild<QWidget*>("backButton")->isVisible()); // nowhere to go back to
     EXPECT_EQ(step1->nextButton()->text(), "Next: add your first tank");
     EXPECT_FALSE(step1->nextButton()->isEnabled());
     type(step1, "companyField", "   ");
@@ -235,6 +236,31 @@ TEST_F(Setup, SkipLandsOnTheCalculatorWithNothingSaved) {
     EXPECT_EQ(HomeTab::instance().index(), 0);
     ASSERT_NE(window->gate()->home(), nullptr);
     EXPECT_EQ(window->rootStack()->top(), window->gate());
+}
+
+// Opened later from a home page, the site step edits the site on the content stack and its end
+// brings the user back to the destination's first page.
+TEST_F(Setup, SiteStepFromTheHomeReturnsToTheHome) {
+    savedPlant();
+    savedTank(1700, 200);
+    store->updateSettings([](AppSettings& s) { s.setupDone = true; });
+    open();
+    HomeShell* home = window->gate()->home();
+    openPage(home->destination(3), new SetupPlantScreen(window->notifier()));
+    auto* step1 = dynamic_cast<SetupPlantScreen*>(home->contentStack()->top());
+    ASSERT_NE(step1, nullptr);
+    EXPECT_EQ(window->frame()->page()->width(), 1180); // not narrowed once setup is done
+    EXPECT_TRUE(step1->findChild<QWidget*>("backButton")->isVisible());
+    type(step1, "companyField", "ABC Power");
+    click(step1, "nextButton");
+    auto* ready = dynamic_cast<SetupReadyScreen*>(home->contentStack()->top());
+    ASSERT_NE(ready, nullptr);
+    click(ready, "laterButton");
+    EXPECT_EQ(home->contentStack()->depth(), 1);
+    EXPECT_EQ(window->gate()->home(), home);
+    EXPECT_EQ(HomeTab::instance().index(), 1);
+    EXPECT_EQ(store->activePlant()->name, "ABC Power");
+    EXPECT_EQ(store->plants().size(), 1u);
 }
 
 TEST_F(Setup, RootFollowsSetupDoneBothWays) {
