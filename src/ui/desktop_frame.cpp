@@ -5,6 +5,7 @@
 #include "ui/glyph_button.h"
 #include "ui/store_notifier.h"
 #include "ui/theme_menu.h"
+#include "ui/widgets/notices.h"
 #include "ui/window_edges.h"
 
 #include <QHBoxLayout>
@@ -136,7 +137,9 @@ void DesktopFrame::openThemeMenu() {
         const std::string chosen = mode.toStdString();
         if (notifier_.store().settings().themeMode == chosen)
             return;
-        notifier_.store().updateSettings([&](AppSettings& s) { s.themeMode = chosen; });
+        storeChanged(this, [&] {
+            notifier_.store().updateSettings([&](AppSettings& s) { s.themeMode = chosen; });
+        });
     });
 }
 

@@ -1,7 +1,6 @@
 #include "ui/setup_screens.h"
 
 #include "data/format.h"
-#include "data/storage.h"
 #include "data/store.h"
 #include "engine/number_text.h"
 #include "ui/home_tab.h"
@@ -77,18 +76,6 @@ QWidget* actionColumn(KvButton* main, KvButton* secondary) {
     return bar;
 }
 
-// Runs a store change; a failure is told on the page, which stays as it is.
-template <typename Change>
-bool saved(QWidget* page, Change&& change) {
-    try {
-        change();
-        return true;
-    } catch (const StorageError& error) {
-        showStorageFailure(page, error);
-        return false;
-    }
-}
-
 constexpr int kCalculatorTab = 0;
 constexpr int kStockTab = 1;
 
@@ -98,7 +85,7 @@ void endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
     // Noted first: ending the setup makes the root replace the first setup page.
     PageStack* stack = stackOf(page);
     HomeTab::instance().setIndex(homeTab);
-    if (!saved(page, [&notifier] {
+    if (!storeChanged(page, [&notifier] {
             notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
         }))
         return;
@@ -253,7 +240,7 @@ void SetupPlantScreen::next() {
     plant.address = address_->text().trimmed().toStdString();
     plant.wcfOffset = parseNum(wcfOffset_->text().toStdString()).value_or(kDefaultOffset);
     const DensityUnit unit = unit_;
-    if (!saved(this, [&] {
+    if (!storeChanged(this, [&] {
             store.savePlant(plant);
             store.updateSettings([unit](AppSettings& s) { s.densityUnit = unit; });
         }))

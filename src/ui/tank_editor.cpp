@@ -367,13 +367,10 @@ void AddTankScreen::_save() {
         tank.chart = std::move(chart);
     }
 
-    try {
-        store.saveTank(tank);
-    } catch (const StorageError& error) {
+    if (!storeChanged(this, [&] { store.saveTank(tank); })) {
         // Everything typed stays as it is, so the user can try again.
         saving_ = false;
         updateState();
-        showStorageFailure(this, error);
         return;
     }
 
@@ -403,12 +400,8 @@ void AddTankScreen::_delete() {
         QStringLiteral(" will be removed. This cannot be undone.");
     if (!confirmDialog(this, message, QStringLiteral("Delete ") + name + QLatin1Char('?')))
         return;
-    try {
-        store.deleteTank(id);
-    } catch (const StorageError& error) {
-        showStorageFailure(this, error);
+    if (!storeChanged(this, [&] { store.deleteTank(id); }))
         return;
-    }
     // Back to the destination's first page: the tanks list may not be what lies under this one.
     if (PageStack* stack = stackOf(this))
         stack->popToFirst();

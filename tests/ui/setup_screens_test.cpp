@@ -1,6 +1,7 @@
 #include "app/korvane_app.h"
 #include "app/root_gate.h"
 #include "data/store.h"
+#include "flaky_backend.h"
 #include "ui/chart_card.h"
 #include "ui/desktop_frame.h"
 #include "ui/home.h"
@@ -11,6 +12,7 @@
 #include "ui/tank_editor.h"
 #include "ui/tanks_screen.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
 
 #include <QApplication>
@@ -25,7 +27,8 @@ namespace {
 
 // The whole window on a store in memory, as a new user first sees it.
 struct Setup : ::testing::Test {
-    std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
+    FlakyBackend* backend = new FlakyBackend;
+    std::unique_ptr<AppStore> store = AppStore::open(std::unique_ptr<StorageBackend>(backend));
     std::unique_ptr<KorvaneApp> window;
 
     Setup() { HomeTab::instance().setIndex(0); }
@@ -260,6 +263,25 @@ TEST_F(Setup, SiteStepFromTheHomeReturnsToTheHome) {
     EXPECT_EQ(window->gate()->home(), home);
     EXPECT_EQ(HomeTab::instance().index(), 1);
     EXPECT_EQ(store->activePlant()->name, "ABC Power");
+    EXPECT_EQ(store->plants().size(), 1u);
+}
+
+TEST_F(Setup, AFailedSaveIsToldAndTheStepStays) {
+    open();
+    SetupPlantScreen* step1 = window->gate()->setup();
+    type(step1, "companyField", "ABC Energy Ltd");
+    backend->failWrites = true;
+    click(step1, "nextButton");
+    ASSERT_NE(currentNotice(window.get()), nullptr);
+    EXPECT_EQ(currentNotice(window.get())->text(), "Could not save: the disk is full");
+    EXPECT_EQ(window->rootStack()->depth(), 1);
+    EXPECT_EQ(window->gate()->setup(), step1);
+    EXPECT_EQ(step1->companyField()->text(), "ABC Energy Ltd");
+
+    // Once the disk takes writes again, Next saves the one site.
+    backend->failWrites = false;
+    click(step1, "nextButton");
+    EXPECT_EQ(window->rootStack()->depth(), 2);
     EXPECT_EQ(store->plants().size(), 1u);
 }
 

@@ -1,5 +1,6 @@
 #include "data/storage.h"
 #include "data/store.h"
+#include "flaky_backend.h"
 #include "ui/chart_card.h"
 #include "ui/chart_template.h"
 #include "ui/page_stack.h"
@@ -59,17 +60,6 @@ ChartData straightChart(int rows) {
         chart.points.push_back({10.0 * i, 189.0 * i});
     return chart;
 }
-
-// A memory store whose writes can be made to fail.
-class FlakyBackend : public MemoryBackend {
-public:
-    bool failWrites = false;
-    void apply(const WriteBatch& batch) override {
-        if (failWrites)
-            throw StorageError("the disk is full");
-        MemoryBackend::apply(batch);
-    }
-};
 
 class TankEditorTest : public ::testing::Test {
 protected:
