@@ -85,10 +85,11 @@ void endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
     // Noted first: ending the setup makes the root replace the first setup page.
     PageStack* stack = stackOf(page);
     HomeTab::instance().setIndex(homeTab);
-    if (!storeChanged(page, [&notifier] {
-            notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
-        }))
-        return;
+    // A refused save is told; the store still holds the change for this run and the root has
+    // already followed it, so the setup pages go either way.
+    storeChanged(page, [&notifier] {
+        notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
+    });
     if (stack)
         stack->popToFirst();
 }

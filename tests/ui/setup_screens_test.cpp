@@ -266,7 +266,7 @@ TEST_F(Setup, SiteStepFromTheHomeReturnsToTheHome) {
     EXPECT_EQ(store->plants().size(), 1u);
 }
 
-TEST_F(Setup, AFailedSaveIsToldAndTheStepStays) {
+TEST_F(Setup, RefusedSavesAreTold) {
     open();
     SetupPlantScreen* step1 = window->gate()->setup();
     type(step1, "companyField", "ABC Energy Ltd");
@@ -278,11 +278,11 @@ TEST_F(Setup, AFailedSaveIsToldAndTheStepStays) {
     EXPECT_EQ(window->gate()->setup(), step1);
     EXPECT_EQ(step1->companyField()->text(), "ABC Energy Ltd");
 
-    // Once the disk takes writes again, Next saves the one site.
+    // Skip ends the setup for this run even when the disk refuses it, and says so.
+    click(step1, "skipButton");
+    ASSERT_NE(window->gate()->home(), nullptr);
+    EXPECT_EQ(currentNotice(window.get())->text(), "Could not save: the disk is full");
     backend->failWrites = false;
-    click(step1, "nextButton");
-    EXPECT_EQ(window->rootStack()->depth(), 2);
-    EXPECT_EQ(store->plants().size(), 1u);
 }
 
 TEST_F(Setup, RootFollowsSetupDoneBothWays) {
