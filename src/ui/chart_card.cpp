@@ -172,28 +172,24 @@ void ChartChecks::setIssues(const std::vector<ChartIssue>& issues) {
         addLine(QStringLiteral("check_circle"), &KvPalette::good,
                 QStringLiteral("Volume never decreases"));
     }
-    int shown = 0;
-    for (const ChartIssue& issue : issues) {
-        if (!isError(issue))
-            continue;
-        if (shown++ == kShownErrors)
-            break;
-        addLine(QStringLiteral("error"), &KvPalette::bad, qs(issue.message));
-    }
-    if (errors > kShownErrors)
-        addLine(QStringLiteral("more_horiz"), &KvPalette::bad,
-                QString::number(errors - kShownErrors) + QStringLiteral(" more problems"));
-    shown = 0;
-    for (const ChartIssue& issue : issues) {
-        if (isError(issue))
-            continue;
-        if (shown++ == kShownWarnings)
-            break;
-        addLine(QStringLiteral("warning"), &KvPalette::accentInk, qs(issue.message));
-    }
-    if (warnings > kShownWarnings)
-        addLine(QStringLiteral("more_horiz"), &KvPalette::accentInk,
-                QString::number(warnings - kShownWarnings) + QStringLiteral(" more warnings"));
+    // The first lines of one level, then how many more there are.
+    const auto listLevel = [&](bool errorLevel, std::ptrdiff_t count, int limit,
+                               const QString& glyph, KvRole role, const QString& more) {
+        int shown = 0;
+        for (const ChartIssue& issue : issues) {
+            if (isError(issue) != errorLevel)
+                continue;
+            if (shown++ == limit)
+                break;
+            addLine(glyph, role, qs(issue.message));
+        }
+        if (count > limit)
+            addLine(QStringLiteral("more_horiz"), role, QString::number(count - limit) + more);
+    };
+    listLevel(true, errors, kShownErrors, QStringLiteral("error"), &KvPalette::bad,
+              QStringLiteral(" more problems"));
+    listLevel(false, warnings, kShownWarnings, QStringLiteral("warning"), &KvPalette::accentInk,
+              QStringLiteral(" more warnings"));
 }
 
 QStringList ChartChecks::lines() const {
@@ -374,13 +370,8 @@ NextPaste& nextPaste() {
 } // namespace
 
 PasteChartDialog::PasteChartDialog(QWidget* parent)
-    : QDialog(parent), input_(new QPlainTextEdit(this)) {
+    : KvDialog(parent, QStringLiteral("Paste chart")), input_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("pasteChartDialog"));
-    setWindowTitle(QStringLiteral("Paste chart"));
-    setModal(true);
-    auto* title = new KvLabel(QStringLiteral("Paste chart"), &KvPalette::ink, this);
-    title->setFont(sansFont(18, 700));
-
     input_->setObjectName(QStringLiteral("pasteInput"));
     const QFont font = monoFont(12, 500);
     input_->setFont(font);
@@ -396,27 +387,9 @@ PasteChartDialog::PasteChartDialog(QWidget* parent)
     input_->setMinimumHeight(8 * line + frame);
     input_->setMaximumHeight(12 * line + frame);
 
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    auto* use = new QPushButton(QStringLiteral("Use"), this);
-    use->setObjectName(QStringLiteral("useButton"));
-    for (QPushButton* b : {cancel, use}) {
-        b->setProperty("kvRole", QStringLiteral("text"));
-        b->setAutoDefault(false);
-    }
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(use, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel);
-    buttons->addWidget(use);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(title);
-    column->addWidget(input_, 1);
-    column->addLayout(buttons);
+    addBody(input_, 1);
+    addButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), [this] { reject(); });
+    addButton(QStringLiteral("Use"), QStringLiteral("useButton"), [this] { accept(); });
     input_->setFocus();
 }
 

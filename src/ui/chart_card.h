@@ -2,8 +2,8 @@
 
 #include "engine/tank_chart.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/notices.h"
 
-#include <QDialog>
 #include <QLayout>
 #include <QWidget>
 #include <optional>
@@ -126,7 +126,7 @@ private:
 };
 
 // The "Paste chart" question: a large text input and Cancel or Use.
-class PasteChartDialog : public QDialog {
+class PasteChartDialog : public KvDialog {
 public:
     explicit PasteChartDialog(QWidget* parent);
 

@@ -64,13 +64,8 @@ QString chartTemplateText() {
 }
 
 ChartTemplateDialog::ChartTemplateDialog(QWidget* parent, bool withCopy)
-    : QDialog(parent), close_(new QPushButton(QStringLiteral("Close"), this)) {
+    : KvDialog(parent, QStringLiteral("Chart template")) {
     setObjectName(QStringLiteral("chartTemplateDialog"));
-    setWindowTitle(QStringLiteral("Chart template"));
-    setModal(true);
-
-    auto* title = new KvLabel(QStringLiteral("Chart template"), &KvPalette::ink, this);
-    title->setFont(sansFont(18, 700));
 
     auto* content = new QWidget;
     auto* contentColumn = new QVBoxLayout(content);
@@ -106,30 +101,12 @@ ChartTemplateDialog::ChartTemplateDialog(QWidget* parent, bool withCopy)
     content->setAutoFillBackground(false);
     scroll->setMinimumHeight(std::min(content->sizeHint().height(), 360));
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    if (withCopy) {
-        copy_ = new QPushButton(QStringLiteral("Copy template"), this);
-        copy_->setObjectName(QStringLiteral("copyTemplateButton"));
-        connect(copy_, &QPushButton::clicked, this, [this] { copyTemplate(); });
-        buttons->addWidget(copy_);
-    }
-    close_->setObjectName(QStringLiteral("closeTemplateButton"));
-    connect(close_, &QPushButton::clicked, this, &QDialog::reject);
-    buttons->addWidget(close_);
-    for (QPushButton* b : {copy_, close_}) {
-        if (!b)
-            continue;
-        b->setProperty("kvRole", QStringLiteral("text"));
-        b->setAutoDefault(false);
-    }
-
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(title);
-    column->addWidget(scroll, 1);
-    column->addLayout(buttons);
+    addBody(scroll, 1);
+    if (withCopy)
+        copy_ = addButton(QStringLiteral("Copy template"), QStringLiteral("copyTemplateButton"),
+                          [this] { copyTemplate(); });
+    close_ = addButton(QStringLiteral("Close"), QStringLiteral("closeTemplateButton"),
+                       [this] { reject(); });
     setFixedWidth(kDialogWidth + 40);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "ui/widgets/notices.h"
+
 #include <QString>
 
 class QPushButton;
@@ -14,7 +15,7 @@ QString chartTemplateText();
 
 // The chart template in a dialog. The tanks screen shows it to read (Close only); the tank
 // editor adds a word on how to save the file and a button that copies the template.
-class ChartTemplateDialog : public QDialog {
+class ChartTemplateDialog : public KvDialog {
 public:
     ChartTemplateDialog(QWidget* parent, bool withCopy);
 
@@ -25,7 +26,7 @@ private:
     void copyTemplate();
 
     QPushButton* copy_ = nullptr;
-    QPushButton* close_;
+    QPushButton* close_ = nullptr;
 };
 
 // Opens the template dialog over `from`'s window without waiting for it (it is modal to the

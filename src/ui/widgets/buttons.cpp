@@ -116,18 +116,17 @@ int KvButton::iconSize() const {
     return kind_ == Kind::Text ? 18 : 20;
 }
 
-QSize KvButton::sizeHint() const {
-    QSize size = QPushButton::sizeHint();
+int KvButton::iconsWidth() const {
     const int icons = int(!leading_.isEmpty()) + int(!trailing_.isEmpty());
-    size.rwidth() += icons * (iconSize() + kIconGap);
-    return size;
+    return icons * (iconSize() + kIconGap);
+}
+
+QSize KvButton::sizeHint() const {
+    return QPushButton::sizeHint() + QSize(iconsWidth(), 0);
 }
 
 QSize KvButton::minimumSizeHint() const {
-    QSize size = QPushButton::minimumSizeHint();
-    const int icons = int(!leading_.isEmpty()) + int(!trailing_.isEmpty());
-    size.rwidth() += icons * (iconSize() + kIconGap);
-    return size;
+    return QPushButton::minimumSizeHint() + QSize(iconsWidth(), 0);
 }
 
 QColor KvButton::labelColor() const {
@@ -164,8 +163,7 @@ void KvButton::paintEvent(QPaintEvent* event) {
     constexpr int kLabelFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic;
     const int textWidth = QFontMetrics(font()).size(Qt::TextHideMnemonic, text()).width();
     const int icon = iconSize();
-    const int total = textWidth + (leading_.isEmpty() ? 0 : icon + kIconGap) +
-                      (trailing_.isEmpty() ? 0 : icon + kIconGap);
+    const int total = textWidth + iconsWidth();
     int x = (width() - total) / 2;
     const QColor colour = labelColor();
     painter.setRenderHint(QPainter::TextAntialiasing);

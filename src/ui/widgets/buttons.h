@@ -63,6 +63,8 @@ protected:
 
 private:
     int iconSize() const;
+    // The room the icons and their gaps take beside the label.
+    int iconsWidth() const;
     QColor labelColor() const;
 
     Kind kind_;

@@ -136,40 +136,48 @@ QString& lastMessageText() {
 
 } // namespace
 
-ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& message, const QString& title,
-                             const QString& confirm, bool destructive)
-    : QDialog(parent), confirm_(new QPushButton(confirm, this)),
-      cancel_(new QPushButton(QStringLiteral("Cancel"), this)) {
-    setObjectName(QStringLiteral("confirmDialog"));
+KvDialog::KvDialog(QWidget* parent, const QString& title)
+    : QDialog(parent), title_(new KvLabel(title, &KvPalette::ink, this)),
+      column_(new QVBoxLayout(this)), buttons_(new QHBoxLayout) {
     setWindowTitle(title);
     setModal(true);
-    auto* titleLabel = new KvLabel(title, &KvPalette::ink, this);
-    titleLabel->setFont(sansFont(18, 700));
-    titleLabel->setWordWrap(true);
+    title_->setFont(sansFont(18, 700));
+    title_->setWordWrap(true);
+    column_->setContentsMargins(24, 20, 16, 12);
+    column_->setSpacing(12);
+    column_->addWidget(title_);
+    buttons_->addStretch(1);
+    column_->addLayout(buttons_);
+}
+
+void KvDialog::addBody(QWidget* widget, int stretch) {
+    column_->insertWidget(column_->count() - 1, widget, stretch);
+}
+
+QPushButton* KvDialog::addButton(const QString& text, const QString& name,
+                                 std::function<void()> onClick) {
+    auto* button = new QPushButton(text, this);
+    button->setObjectName(name);
+    button->setProperty("kvRole", QStringLiteral("text"));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, std::move(onClick));
+    buttons_->addWidget(button);
+    return button;
+}
+
+ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& message, const QString& title,
+                             const QString& confirm, bool destructive)
+    : KvDialog(parent, title) {
+    setObjectName(QStringLiteral("confirmDialog"));
     auto* body = new KvLabel(message, &KvPalette::ink, this);
     body->setFont(sansFont(14));
     body->setWordWrap(true);
     body->setObjectName(QStringLiteral("confirmMessage"));
-    cancel_->setObjectName(QStringLiteral("cancelButton"));
-    confirm_->setObjectName(QStringLiteral("confirmButton"));
-    for (QPushButton* b : {cancel_, confirm_}) {
-        b->setProperty("kvRole", QStringLiteral("text"));
-        b->setAutoDefault(false);
-    }
+    addBody(body);
+    cancel_ =
+        addButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), [this] { reject(); });
+    confirm_ = addButton(confirm, QStringLiteral("confirmButton"), [this] { accept(); });
     confirm_->setStyleSheet(textButtonSheet(destructive ? kv().bad : kv().accentInk));
-    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
-    connect(confirm_, &QPushButton::clicked, this, &QDialog::accept);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(cancel_);
-    buttons->addWidget(confirm_);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(12);
-    column->addWidget(titleLabel);
-    column->addWidget(body);
-    column->addLayout(buttons);
     setMinimumWidth(360);
 }
 

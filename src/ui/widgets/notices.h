@@ -10,7 +10,9 @@
 #include <optional>
 #include <utility>
 
+class QHBoxLayout;
 class QPushButton;
+class QVBoxLayout;
 
 namespace korvane {
 
@@ -51,9 +53,27 @@ FloatingNotice* showMessage(QWidget* context, const QString& text, const QString
 // The notice showing in `context`'s window, or nullptr.
 FloatingNotice* currentNotice(QWidget* context);
 
+// The program's dialog: a bold title, the body below it, and a row of text buttons at the
+// bottom right. Subclasses add their body and buttons.
+class KvDialog : public QDialog {
+public:
+    KvDialog(QWidget* parent, const QString& title);
+
+    KvLabel* titleLabel() const { return title_; }
+    // Adds a control to the body, between the title and the buttons.
+    void addBody(QWidget* widget, int stretch = 0);
+    // Adds a text button after those already in the row; `onClick` runs when it is pressed.
+    QPushButton* addButton(const QString& text, const QString& name, std::function<void()> onClick);
+
+private:
+    KvLabel* title_;
+    QVBoxLayout* column_;
+    QHBoxLayout* buttons_;
+};
+
 // The modal yes/no question of the program: "Cancel" and a confirm button whose text is the
 // error colour when the action destroys something, else the accent.
-class ConfirmDialog : public QDialog {
+class ConfirmDialog : public KvDialog {
 public:
     ConfirmDialog(QWidget* parent, const QString& message, const QString& title,
                   const QString& confirm, bool destructive);
@@ -73,8 +93,8 @@ public:
     static void remember(const QString& title, const QString& message);
 
 private:
-    QPushButton* confirm_;
-    QPushButton* cancel_;
+    QPushButton* confirm_ = nullptr;
+    QPushButton* cancel_ = nullptr;
 };
 
 // Asks the question and returns true only when the user pressed the confirm button; Cancel,
