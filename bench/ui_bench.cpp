@@ -4,8 +4,8 @@
 // platform with the real theme and fonts; painting is forced with repaint() so that the time
 // holds the whole frame, not just the scheduling of one.
 #include "data/store.h"
-#include "ui/calculator_screen.h"
-#include "ui/store_notifier.h"
+#include "ui/screens/calculator_screen.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 
 #include <QApplication>

@@ -4,8 +4,8 @@
 // Runs on the offscreen platform with the real theme and fonts (main() is in ui_bench.cpp).
 #include "data/store.h"
 #include "engine/chart_import.h"
-#include "ui/store_notifier.h"
-#include "ui/tank_editor.h"
+#include "ui/screens/tank_editor.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 #include "ui/widgets/file_open.h"
 

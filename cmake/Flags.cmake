@@ -26,3 +26,15 @@ if(KORVANE_SANITIZE)
     -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
   target_link_options(korvane_flags INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Stricter rules for the program's own sources, linked privately by every target under src/ so
+# that tests and benchmarks keep the plain flags: no implicit conversion between QString and
+# 8-bit text (every literal says its encoding), nothing that Qt deprecated up to the version we
+# build against, and a virtual destructor wherever there are virtual functions.
+add_library(korvane_source_guards INTERFACE)
+target_compile_definitions(korvane_source_guards INTERFACE
+  QT_NO_CAST_FROM_ASCII
+  QT_NO_CAST_TO_ASCII
+  QT_DISABLE_DEPRECATED_UP_TO=0x060400)
+target_compile_options(korvane_source_guards INTERFACE
+  $<$<CXX_COMPILER_ID:GNU,Clang>:-Wnon-virtual-dtor>)

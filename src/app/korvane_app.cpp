@@ -2,10 +2,10 @@
 
 #include "app/root_gate.h"
 #include "data/store.h"
-#include "ui/desktop_frame.h"
-#include "ui/desktop_window.h"
-#include "ui/page_stack.h"
-#include "ui/store_notifier.h"
+#include "ui/shell/desktop_frame.h"
+#include "ui/shell/desktop_window.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 
 #include <QApplication>

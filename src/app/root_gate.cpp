@@ -1,9 +1,9 @@
 #include "app/root_gate.h"
 
 #include "data/store.h"
-#include "ui/home.h"
-#include "ui/setup_screens.h"
-#include "ui/store_notifier.h"
+#include "ui/screens/setup_screens.h"
+#include "ui/shell/home.h"
+#include "ui/shell/store_notifier.h"
 
 #include <QVBoxLayout>
 

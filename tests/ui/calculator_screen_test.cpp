@@ -1,6 +1,6 @@
 #include "data/store.h"
-#include "ui/calculator_screen.h"
-#include "ui/store_notifier.h"
+#include "ui/screens/calculator_screen.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/number_field.h"

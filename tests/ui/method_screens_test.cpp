@@ -1,6 +1,6 @@
 #include "engine/quantity.h"
 #include "reports/report_data.h"
-#include "ui/method_screens.h"
+#include "ui/screens/method_screens.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/labels.h"
 

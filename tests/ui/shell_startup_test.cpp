@@ -6,8 +6,8 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "reports/deliver.h"
-#include "ui/home.h"
-#include "ui/page_stack.h"
+#include "ui/shell/home.h"
+#include "ui/shell/page_stack.h"
 #include "ui/widgets/notices.h"
 
 #include <QApplication>

@@ -1,12 +1,12 @@
 #include "data/store.h"
-#include "ui/desktop_frame.h"
-#include "ui/desktop_window.h"
-#include "ui/home.h"
-#include "ui/home_tab.h"
-#include "ui/nav_button.h"
-#include "ui/page_stack.h"
-#include "ui/store_notifier.h"
-#include "ui/theme_menu.h"
+#include "ui/shell/desktop_frame.h"
+#include "ui/shell/desktop_window.h"
+#include "ui/shell/home.h"
+#include "ui/shell/home_tab.h"
+#include "ui/shell/nav_button.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/shell/theme_menu.h"
 
 #include <QAbstractButton>
 #include <QApplication>

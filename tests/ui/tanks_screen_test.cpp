@@ -1,9 +1,9 @@
 #include "data/store.h"
-#include "ui/chart_template.h"
-#include "ui/page_stack.h"
-#include "ui/store_notifier.h"
-#include "ui/tank_editor.h"
-#include "ui/tanks_screen.h"
+#include "ui/screens/chart_template.h"
+#include "ui/screens/tank_editor.h"
+#include "ui/screens/tanks_screen.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
 
 #include <QLabel>

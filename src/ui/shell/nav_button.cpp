@@ -1,4 +1,4 @@
-#include "ui/nav_button.h"
+#include "ui/shell/nav_button.h"
 
 #include "ui/theme.h"
 

@@ -1,4 +1,4 @@
-#include "ui/page_stack.h"
+#include "ui/shell/page_stack.h"
 
 #include "ui/widgets/page.h"
 

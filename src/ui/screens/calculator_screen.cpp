@@ -1,11 +1,11 @@
-#include "ui/calculator_screen.h"
+#include "ui/screens/calculator_screen.h"
 
 #include "data/format.h"
 #include "data/store.h"
 #include "engine/astm_1980.h"
 #include "engine/calculator.h"
 #include "engine/quantity.h"
-#include "ui/store_notifier.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"

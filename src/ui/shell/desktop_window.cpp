@@ -1,4 +1,4 @@
-#include "ui/desktop_window.h"
+#include "ui/shell/desktop_window.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,12 +1,12 @@
-#include "ui/desktop_frame.h"
+#include "ui/shell/desktop_frame.h"
 
 #include "data/store.h"
-#include "ui/desktop_window.h"
-#include "ui/glyph_button.h"
-#include "ui/store_notifier.h"
-#include "ui/theme_menu.h"
+#include "ui/shell/desktop_window.h"
+#include "ui/shell/glyph_button.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/shell/theme_menu.h"
+#include "ui/shell/window_edges.h"
 #include "ui/widgets/notices.h"
-#include "ui/window_edges.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/home_tab.h"
+#include "ui/shell/home_tab.h"
 
 namespace korvane {
 

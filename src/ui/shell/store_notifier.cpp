@@ -1,4 +1,4 @@
-#include "ui/store_notifier.h"
+#include "ui/shell/store_notifier.h"
 
 #include "data/store.h"
 

@@ -1,4 +1,4 @@
-#include "ui/window_edges.h"
+#include "ui/shell/window_edges.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>

@@ -1,4 +1,4 @@
-#include "ui/chart_template.h"
+#include "ui/screens/chart_template.h"
 
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"

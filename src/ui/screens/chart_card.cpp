@@ -1,4 +1,4 @@
-#include "ui/chart_card.h"
+#include "ui/screens/chart_card.h"
 
 #include "data/format.h"
 #include "data/models.h"
@@ -279,75 +279,6 @@ bool SpotCheck::eventFilter(QObject* watched, QEvent* event) {
         dip_->setTextMargins(0, 0, width + 8, 0);
     }
     return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// WrapLayout
-
-WrapLayout::WrapLayout(QWidget* parent, int spacing) : QLayout(parent), gap_(spacing) {
-    setContentsMargins(0, 0, 0, 0);
-}
-
-WrapLayout::~WrapLayout() {
-    for (QLayoutItem* item : items_)
-        delete item;
-}
-
-void WrapLayout::addItem(QLayoutItem* item) {
-    items_.push_back(item);
-}
-
-QLayoutItem* WrapLayout::itemAt(int index) const {
-    return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
-}
-
-QLayoutItem* WrapLayout::takeAt(int index) {
-    if (index < 0 || index >= count())
-        return nullptr;
-    QLayoutItem* item = items_[static_cast<std::size_t>(index)];
-    items_.erase(items_.begin() + index);
-    return item;
-}
-
-int WrapLayout::heightForWidth(int width) const {
-    return place(QRect(0, 0, width, 0), false);
-}
-
-QSize WrapLayout::sizeHint() const {
-    return minimumSize();
-}
-
-QSize WrapLayout::minimumSize() const {
-    QSize size;
-    for (const QLayoutItem* item : items_)
-        size = size.expandedTo(item->minimumSize().expandedTo(item->sizeHint()));
-    return size;
-}
-
-void WrapLayout::setGeometry(const QRect& rect) {
-    QLayout::setGeometry(rect);
-    place(rect, true);
-}
-
-int WrapLayout::place(const QRect& rect, bool apply) const {
-    int x = rect.x();
-    int y = rect.y();
-    int lineHeight = 0;
-    for (QLayoutItem* item : items_) {
-        if (item->isEmpty())
-            continue;
-        const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += lineHeight + gap_;
-            lineHeight = 0;
-        }
-        if (apply)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + gap_;
-        lineHeight = std::max(lineHeight, hint.height());
-    }
-    return y + lineHeight - rect.y();
 }
 
 // ---------------------------------------------------------------------------------------------

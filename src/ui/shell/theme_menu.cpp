@@ -1,4 +1,4 @@
-#include "ui/theme_menu.h"
+#include "ui/shell/theme_menu.h"
 
 #include "ui/theme.h"
 

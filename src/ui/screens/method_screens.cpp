@@ -1,4 +1,4 @@
-#include "ui/method_screens.h"
+#include "ui/screens/method_screens.h"
 
 #include "engine/number_text.h"
 #include "engine/quantity.h"

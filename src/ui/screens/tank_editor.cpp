@@ -1,14 +1,14 @@
-#include "ui/tank_editor.h"
+#include "ui/screens/tank_editor.h"
 
 #include "data/format.h"
 #include "data/storage.h"
 #include "data/store.h"
 #include "engine/number_text.h"
-#include "ui/chart_card.h"
-#include "ui/chart_template.h"
-#include "ui/page_stack.h"
-#include "ui/setup_screens.h"
-#include "ui/store_notifier.h"
+#include "ui/screens/chart_card.h"
+#include "ui/screens/chart_template.h"
+#include "ui/screens/setup_screens.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -16,6 +16,7 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
+#include "ui/widgets/wrap_layout.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>

@@ -4,7 +4,6 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/notices.h"
 
-#include <QLayout>
 #include <QWidget>
 #include <optional>
 #include <vector>
@@ -99,30 +98,6 @@ private:
     QLineEdit* dip_;
     KvLabel* suffix_;
     KvLabel* result_;
-};
-
-// A row of controls that moves those that do not fit onto further lines.
-class WrapLayout : public QLayout {
-public:
-    explicit WrapLayout(QWidget* parent, int spacing);
-    ~WrapLayout() override;
-
-    void addItem(QLayoutItem* item) override;
-    int count() const override { return static_cast<int>(items_.size()); }
-    QLayoutItem* itemAt(int index) const override;
-    QLayoutItem* takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-    void setGeometry(const QRect& rect) override;
-
-private:
-    int place(const QRect& rect, bool apply) const;
-
-    std::vector<QLayoutItem*> items_;
-    int gap_;
 };
 
 // The "Paste chart" question: a large text input and Cancel or Use.
