@@ -5,8 +5,8 @@
 #include "cli/backup_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "data/format.h"
 #include "data/store.h"
+#include "engine/text.h"
 #include "reports/report_fonts.h"
 #include "reports/report_jobs.h"
 

@@ -1,10 +1,10 @@
 #include "data/format.h"
 
 #include "engine/number_text.h"
+#include "engine/text.h"
 
 #include <array>
 #include <cmath>
-#include <cstdint>
 
 namespace korvane {
 
@@ -14,40 +14,6 @@ constexpr std::string_view kMinus = "\u2212";
 
 constexpr std::array<std::string_view, 12> kMonths = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-
-// The code point that starts `text` and its byte length in `length`; -1 for a broken sequence.
-std::int32_t leadingCodePoint(std::string_view text, std::size_t& length) {
-    const auto b0 = static_cast<unsigned char>(text[0]);
-    length = b0 < 0x80 ? 1 : b0 >= 0xF0 ? 4 : b0 >= 0xE0 ? 3 : b0 >= 0xC0 ? 2 : 0;
-    if (length == 0 || length > text.size())
-        return -1;
-    if (length == 1)
-        return b0;
-    std::int32_t cp = b0 & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        cp = (cp << 6) | (static_cast<unsigned char>(text[i]) & 0x3F);
-    return cp;
-}
-
-bool isSpace(std::int32_t cp) {
-    return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-           (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F ||
-           cp == 0x205F || cp == 0x3000 || cp == 0xFEFF;
-}
-
-// The byte length of the white-space character that ends `text`, or 0 when it ends otherwise.
-std::size_t trailingSpaceLength(std::string_view text) {
-    std::size_t start = text.size();
-    // Step back over continuation bytes to the start of the last character (at most 4 bytes).
-    while (start > 0 && text.size() - start < 4) {
-        --start;
-        if ((static_cast<unsigned char>(text[start]) & 0xC0) != 0x80)
-            break;
-    }
-    std::size_t length = 0;
-    const std::int32_t cp = leadingCodePoint(text.substr(start), length);
-    return cp >= 0 && start + length == text.size() && isSpace(cp) ? length : 0;
-}
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     for (auto pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos)) {
@@ -131,23 +97,6 @@ std::string fmtTime(const DateTime& at) {
 
 std::string fmtDateTime(const DateTime& at) {
     return fmtDate(at) + " " + fmtTime(at);
-}
-
-std::string_view trimText(std::string_view text) {
-    while (!text.empty()) {
-        std::size_t length = 0;
-        const std::int32_t cp = leadingCodePoint(text, length);
-        if (cp < 0 || !isSpace(cp))
-            break;
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        const std::size_t length = trailingSpaceLength(text);
-        if (length == 0)
-            break;
-        text.remove_suffix(length);
-    }
-    return text;
 }
 
 std::optional<double> parseNum(std::string_view text) {

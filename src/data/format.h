@@ -52,8 +52,4 @@ std::string _group(std::string_view digits);
 // exponent); a space inside it, a lone "-" or "." and the empty text give nothing.
 std::optional<double> parseNum(std::string_view text);
 
-// `text` without the white space at either end (ASCII white space and the Unicode spaces:
-// U+0085, U+00A0, U+1680, U+2000–U+200A, U+2028, U+2029, U+202F, U+205F, U+3000, U+FEFF).
-std::string_view trimText(std::string_view text);
-
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "data/json_read.h"
 #include "data/memory.h"
 #include "engine/number_text.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -14,36 +15,6 @@ namespace korvane {
 namespace {
 
 constexpr char kHex[] = "0123456789abcdef";
-
-// The length of the UTF-8 sequence that starts at `p` (a byte of 0x80 or more), or 0 when the
-// bytes there are not one: a stray continuation byte, a cut-off sequence, an overlong form, a
-// surrogate or a code point above U+10FFFF.
-std::size_t utf8SequenceLength(const unsigned char* p, const unsigned char* end) {
-    const auto continuation = [](unsigned char byte) { return (byte & 0xC0) == 0x80; };
-    const std::size_t available = static_cast<std::size_t>(end - p);
-    const unsigned char lead = p[0];
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return available >= 2 && continuation(p[1]) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        if (available < 3 || !continuation(p[1]) || !continuation(p[2]))
-            return 0;
-        if (lead == 0xE0 && p[1] < 0xA0) // overlong
-            return 0;
-        if (lead == 0xED && p[1] >= 0xA0) // surrogate
-            return 0;
-        return 3;
-    }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        if (available < 4 || !continuation(p[1]) || !continuation(p[2]) || !continuation(p[3]))
-            return 0;
-        if (lead == 0xF0 && p[1] < 0x90) // overlong
-            return 0;
-        if (lead == 0xF4 && p[1] >= 0x90) // above U+10FFFF
-            return 0;
-        return 4;
-    }
-    return 0;
-}
 
 // Writes `text` in quotes with JSON's escapes; needs room for 6 characters per byte and 2.
 char* writeQuoted(char* out, std::string_view text) {
@@ -76,16 +47,18 @@ char* writeQuoted(char* out, std::string_view text) {
             continue;
         }
         if (c >= 0x80) {
-            const std::size_t length = utf8SequenceLength(p, end);
-            if (length == 0) {
+            const std::optional<Utf8Char> decoded =
+                decodeUtf8({reinterpret_cast<const char*>(p), static_cast<std::size_t>(end - p)},
+                           Malformed::refuse);
+            if (!decoded) {
                 std::memcpy(out, "\xEF\xBF\xBD", 3); // U+FFFD REPLACEMENT CHARACTER
                 out += 3;
                 ++p;
                 continue;
             }
-            std::memcpy(out, p, length);
-            out += length;
-            p += length;
+            std::memcpy(out, p, decoded->length);
+            out += decoded->length;
+            p += decoded->length;
             continue;
         }
         *out++ = '\\';

@@ -2,6 +2,7 @@
 
 #include "data/json.h"
 #include "data/json_read.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <array>
@@ -15,53 +16,6 @@ namespace korvane {
 namespace {
 
 // ---- Text helpers -----------------------------------------------------------------------------
-
-// The code point of the UTF-8 sequence at the front of `text` and its length; a byte that starts
-// no valid sequence counts as itself with length 1.
-std::pair<char32_t, std::size_t> decodeFront(std::string_view text) {
-    const auto b = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = b(0);
-    const auto continuationAt = [&](std::size_t i) {
-        return i < text.size() && (b(i) & 0xC0) == 0x80;
-    };
-    if (lead >= 0xC2 && lead <= 0xDF && continuationAt(1))
-        return {static_cast<char32_t>((lead & 0x1F) << 6 | (b(1) & 0x3F)), 2};
-    if (lead >= 0xE0 && lead <= 0xEF && continuationAt(1) && continuationAt(2))
-        return {static_cast<char32_t>((lead & 0x0F) << 12 | (b(1) & 0x3F) << 6 | (b(2) & 0x3F)), 3};
-    if (lead >= 0xF0 && lead <= 0xF4 && continuationAt(1) && continuationAt(2) && continuationAt(3))
-        return {static_cast<char32_t>((lead & 0x07) << 18 | (b(1) & 0x3F) << 12 |
-                                      (b(2) & 0x3F) << 6 | (b(3) & 0x3F)),
-                4};
-    return {lead, 1};
-}
-
-// The Unicode white space that trimming removes (the characters that users paste from other
-// programs: no-break spaces, ideographic space, a byte-order mark, line separators).
-bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-           (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-           c == 0x205F || c == 0x3000 || c == 0xFEFF;
-}
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty()) {
-        const auto [c, length] = decodeFront(text);
-        if (!isWhiteSpace(c))
-            break;
-        text.remove_prefix(length);
-    }
-    while (!text.empty()) {
-        std::size_t start = text.size() - 1;
-        while (start > 0 && text.size() - start < 4 &&
-               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
-            --start;
-        const auto [c, length] = decodeFront(text.substr(start));
-        if (start + length != text.size() || !isWhiteSpace(c))
-            break;
-        text.remove_suffix(length);
-    }
-    return text;
-}
 
 // The lower-case form of the letters of Latin, Greek and Cyrillic script, enough to tell that
 // "ÖLWERK" and "Ölwerk" name the same.
@@ -94,10 +48,9 @@ char32_t lowerCase(char32_t c) {
 
 std::u32string lowerCaseText(std::string_view text) {
     std::u32string result;
-    while (!text.empty()) {
-        const auto [c, length] = decodeFront(text);
-        result += lowerCase(c);
-        text.remove_prefix(length);
+    while (const std::optional<Utf8Char> c = decodeUtf8(text, Malformed::replace)) {
+        result += lowerCase(c->codePoint);
+        text.remove_prefix(c->length);
     }
     return result;
 }
@@ -109,7 +62,7 @@ bool equalsAsciiUpperCase(std::string_view text, std::string_view upper) {
 }
 
 std::string normalisedReceiptTitle(std::string_view stored) {
-    const std::string_view title = trimmed(stored);
+    const std::string_view title = trimText(stored);
     if (title.empty() || equalsAsciiUpperCase(title, "FORM-D"))
         return std::string(kDefaultReceiptTitle);
     return std::string(title);
@@ -230,8 +183,8 @@ std::string_view receiptKindName(ReceiptKind kind) {
 // ---- Plant ------------------------------------------------------------------------------------
 
 std::string Plant::headerLabel() const {
-    const std::string_view s = trimmed(site);
-    const std::string_view n = trimmed(name);
+    const std::string_view s = trimText(site);
+    const std::string_view n = trimText(name);
     if (s.empty() && n.empty())
         return "Korvane Pro";
     if (s.empty())
@@ -656,7 +609,7 @@ void setIdRandomSource(std::function<std::uint32_t()> source) {
 }
 
 std::string nextFormNo(std::string_view formNo) {
-    const std::string_view text = trimmed(formNo);
+    const std::string_view text = trimText(formNo);
     const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
 
     // Prefix, the last run of digits, and a suffix without digits.

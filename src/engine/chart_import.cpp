@@ -1,61 +1,15 @@
 #include "engine/chart_import.h"
 
 #include "engine/number_text.h"
+#include "engine/text.h"
 
-#include <array>
-#include <charconv>
 #include <cstddef>
 #include <string>
-#include <system_error>
 #include <utility>
 
 namespace korvane {
 
 namespace {
-
-// White space beyond ASCII, in UTF-8: Unicode's White_Space characters and U+FEFF. Text pasted
-// from spreadsheets and word processors brings no-break spaces around cells and inside grouped
-// numbers ("1 890"), and these must go like ordinary spaces.
-constexpr std::array<std::string_view, 20> kWideSpaces = {
-    "\u0085", "\u00A0", "\u1680", "\u2000", "\u2001", "\u2002", "\u2003",
-    "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
-    "\u2028", "\u2029", "\u202F", "\u205F", "\u3000", "\uFEFF"};
-
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-// The length in bytes of the white-space character that begins `s`, or 0.
-std::size_t spaceAtStart(std::string_view s) {
-    if (s.empty())
-        return 0;
-    if (isAsciiSpace(s.front()))
-        return 1;
-    for (const std::string_view space : kWideSpaces)
-        if (s.starts_with(space))
-            return space.size();
-    return 0;
-}
-
-// The length in bytes of the white-space character that ends `s`, or 0.
-std::size_t spaceAtEnd(std::string_view s) {
-    if (s.empty())
-        return 0;
-    if (isAsciiSpace(s.back()))
-        return 1;
-    for (const std::string_view space : kWideSpaces)
-        if (s.ends_with(space))
-            return space.size();
-    return 0;
-}
-
-std::string_view trim(std::string_view s) {
-    while (const std::size_t n = spaceAtStart(s))
-        s.remove_prefix(n);
-    while (const std::size_t n = spaceAtEnd(s))
-        s.remove_suffix(n);
-    return s;
-}
 
 std::string toLower(std::string_view s) {
     std::string out(s);
@@ -73,7 +27,7 @@ std::optional<double> readNumber(std::string_view field) {
     std::string text;
     text.reserve(field.size());
     while (!field.empty()) {
-        if (const std::size_t n = spaceAtStart(field)) {
+        if (const std::size_t n = whiteSpaceAtFront(field)) {
             field.remove_prefix(n);
             continue;
         }
@@ -114,20 +68,17 @@ std::vector<std::string> _splitCsv(std::string_view line) {
         if (c == '"') {
             inQuotes = !inQuotes;
         } else if (c == separator && !inQuotes) {
-            fields.emplace_back(trim(field));
+            fields.emplace_back(trimText(field));
             field.clear();
         } else {
             field += c;
         }
     }
-    fields.emplace_back(trim(field));
+    fields.emplace_back(trimText(field));
     return fields;
 }
 
 ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityOverride) {
-    if (text.starts_with("\xEF\xBB\xBF"))
-        text.remove_prefix(3);
-
     ParsedChart chart;
     std::optional<double> capacity;
     std::vector<ChartIssue> parseIssues;
@@ -150,7 +101,7 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
         if (raw.ends_with('\r'))
             raw.remove_suffix(1);
 
-        const std::string_view line = trim(raw);
+        const std::string_view line = trimText(raw);
         if (line.empty() || line.starts_with('#'))
             continue;
         const std::vector<std::string> fields = _splitCsv(line);

@@ -2,6 +2,7 @@
 
 #include "data/format.h"
 #include "engine/number_text.h"
+#include "engine/text.h"
 #include "reports/pdf_kit.h"
 
 #include <QString>

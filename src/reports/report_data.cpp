@@ -4,6 +4,7 @@
 #include "data/store.h"
 #include "engine/number_text.h"
 #include "engine/rounding.h"
+#include "engine/text.h"
 
 namespace korvane {
 

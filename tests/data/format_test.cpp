@@ -133,12 +133,5 @@ TEST(ParseNum, RefusesEverythingElse) {
     }
 }
 
-TEST(FormatTrim, RemovesAsciiAndUnicodeSpacesAtTheEndsOnly) {
-    EXPECT_EQ(trimText("  a b \t"), "a b");
-    EXPECT_EQ(trimText("\u2003x\u00A0y\u202F"), "x\u00A0y");
-    EXPECT_EQ(trimText(" \u00A0 "), "");
-    EXPECT_EQ(trimText("\u00C4"), "\u00C4"); // a two-byte letter is not cut
-}
-
 } // namespace
 } // namespace korvane
