@@ -3,10 +3,10 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/text_encoding.h"
 #include "engine/calculator.h"
 #include "engine/number_text.h"
 #include "engine/quantity.h"
+#include "engine/text.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -148,7 +148,7 @@ void appendResult(std::string& out, const Sample& sample) {
 
 int runCalcCsv(double defaultWcfOffset) {
     // Excel saves "CSV UTF-8" with a byte-order mark and "Unicode text" as UTF-16.
-    const auto input = textAsUtf8(readAllOf(stdin));
+    const auto input = textFileToUtf8(readAllOf(stdin), Malformed::refuse);
     if (!input)
         throw IoError("standard input begins like UTF-16 text but is not valid UTF-16");
     Output out;

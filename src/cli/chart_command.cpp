@@ -3,10 +3,10 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/text_encoding.h"
 #include "engine/chart_import.h"
 #include "engine/number_text.h"
 #include "engine/tank_chart.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <array>
@@ -96,7 +96,7 @@ int checkChart(Args args) {
     }
 
     const std::string path(parsed.positional[0]);
-    const auto text = textAsUtf8(readWholeFile(path));
+    const auto text = textFileToUtf8(readWholeFile(path), Malformed::refuse);
     if (!text)
         throw IoError("\"" + path + "\" begins like UTF-16 text but is not valid UTF-16");
     const ParsedChart chart = parseChartCsv(*text, capacity);

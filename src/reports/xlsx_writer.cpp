@@ -2,8 +2,8 @@
 
 #include "data/date_time.h"
 #include "engine/number_text.h"
+#include "engine/text.h"
 
-#include <algorithm>
 #include <ctime>
 #include <stdexcept>
 #include <utility>
@@ -116,15 +116,9 @@ std::string cleanSheetName(std::string_view name) {
     std::string cleaned;
     std::size_t units = 0;
     for (std::size_t i = 0; i < name.size();) {
-        const auto lead = static_cast<unsigned char>(name[i]);
-        std::size_t length = 1;
-        if (lead >= 0xF0)
-            length = 4;
-        else if (lead >= 0xE0)
-            length = 3;
-        else if (lead >= 0xC0)
-            length = 2;
-        length = std::min(length, name.size() - i);
+        // A malformed byte is kept as it is, like every other text of the workbook.
+        const std::size_t length =
+            decodeUtf8(name.substr(i), Malformed::refuse).value_or(Utf8Char{0, 1}).length;
         const std::size_t width = length == 4 ? 2 : 1; // beyond the BMP: a surrogate pair
         if (units + width > kMaxUnits)
             break;
