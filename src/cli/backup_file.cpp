@@ -1,6 +1,7 @@
 #include "cli/backup_file.h"
 
 #include "cli/command_line.h"
+#include "data/file_io.h"
 #include "data/json.h"
 
 #include <string_view>

@@ -3,6 +3,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "data/file_io.h"
 #include "engine/chart_import.h"
 #include "engine/number_text.h"
 #include "engine/tank_chart.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // What every korvane command shares: the kinds of failure that end a run, the number readers,
-// the option splitter, whole-file reading and writing, and the buffered writer to standard
-// output.
+// the option splitter and the buffered writer to standard output. Whole files are read and
+// written with data/file_io, whose FileError ends a run as IoError does.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,8 +25,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// A file or stream that cannot be read or written (a missing file, text in no known encoding, a
-// full disk): one line, without the pointer to the help, since the arguments were fine.
+// Input or output that cannot be used (standard input that cannot be read, text in no known
+// encoding, a data folder without data): one line, without the pointer to the help, since the
+// arguments were fine. A FileError (data/storage.h) of a whole file ends a run the same way.
 class IoError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
@@ -87,14 +88,6 @@ void appendLabelled(std::string& out, std::string_view label, std::string_view v
 
 // 1234567 → "1,234,567": the counts of the data commands' reports.
 std::string groupedCount(std::uint64_t count);
-
-// The whole file, or IoError("could not read \"PATH\": reason").
-std::string readWholeFile(const std::string& path);
-
-// Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte
-// is on the disk, so that a failed or interrupted write never leaves half a file, nor destroys
-// a file of that name that was there before. Throws IoError.
-void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 // Standard output through one large buffer: the table and CSV commands write megabytes, and a
 // write per line would cost more than computing them. Throws IoError if the write fails.

@@ -5,6 +5,7 @@
 #include "cli/backup_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "data/file_io.h"
 #include "data/storage.h"
 #include "data/store.h"
 

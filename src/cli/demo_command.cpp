@@ -4,6 +4,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/demo_site.h"
+#include "data/file_io.h"
 
 #include <array>
 #include <limits>

@@ -4,6 +4,7 @@
 
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "data/storage.h"
 
 #include <array>
 #include <cstdio>
@@ -76,6 +77,8 @@ int run(int argc, char** argv) {
         } catch (const UsageError& error) {
             printFailure(command.name, error.what(), true);
         } catch (const IoError& error) {
+            printFailure(command.name, error.what(), false);
+        } catch (const FileError& error) { // a file named on the command line
             printFailure(command.name, error.what(), false);
         } catch (const InputRejected& error) {
             printFailure(command.name, error.what(), false);

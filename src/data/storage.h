@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,10 +20,32 @@ public:
 };
 
 // A file that the user chose (a report or backup to save, a chart to read) that cannot be read
-// or written. The message says which file and why.
+// or written. The message says which file and why; reason() is the why alone, for callers that
+// name the file in their own words.
 class FileError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    // `could not VERB "PATH": REASON`, the message that the command line prints as it is.
+    FileError(std::string_view verb, std::string_view path, std::string_view reason)
+        : std::runtime_error(describe(verb, path, reason)),
+          reasonAt_(std::string_view(what()).size() - reason.size()) {}
+
+    std::string_view reason() const noexcept { return std::string_view(what()).substr(reasonAt_); }
+
+private:
+    static std::string describe(std::string_view verb, std::string_view path,
+                                std::string_view reason) {
+        std::string message = "could not ";
+        message += verb;
+        message += " \"";
+        message += path;
+        message += "\": ";
+        message += reason;
+        return message;
+    }
+
+    // An offset rather than a second string: copying an exception must not throw.
+    std::size_t reasonAt_ = 0;
 };
 
 // The data folder is held by another running copy of the program.

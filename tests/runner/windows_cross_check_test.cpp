@@ -1,6 +1,6 @@
-// The Windows-only sources and the resource script cannot be built here; a cross compiler and
-// resource compiler at least keep them valid. A missing tool is a failure, not a skip: the
-// set-up script installs both.
+// The Windows branches of the sources and the resource script cannot be built here; a cross
+// compiler and resource compiler at least keep them valid. A missing tool is a failure, not a skip:
+// the set-up script installs both.
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -56,15 +56,19 @@ class WindowsSource : public testing::TestWithParam<const char*> {};
 TEST_P(WindowsSource, CompilesForWindows) {
     ASSERT_TRUE(isTool(KORVANE_MINGW_CXX)) << "x86_64-w64-mingw32-g++ is missing (scripts/setup "
                                               "installs g++-mingw-w64-x86-64)";
-    const std::string file = std::string(KORVANE_RUNNER_DIR) + "/" + GetParam();
+    const std::string file = std::string(KORVANE_SOURCE_DIR) + "/" + GetParam();
     const CommandResult result = run(crossCompile() + " " + quoted(file));
     EXPECT_EQ(result.status, 0) << result.output;
 }
 
+// Under src/. The data layer's file access is among them: the command line is to be built for
+// Windows without Qt.
 INSTANTIATE_TEST_SUITE_P(Runner, WindowsSource,
-                         testing::Values("windows_runner.cpp", "title_bar_theme.cpp"),
+                         testing::Values("runner/windows_runner.cpp", "runner/title_bar_theme.cpp",
+                                         "data/file_io.cpp"),
                          [](const testing::TestParamInfo<const char*>& test) {
-                             std::string name = test.param;
+                             const std::string path = test.param;
+                             const std::string name = path.substr(path.rfind('/') + 1);
                              return name.substr(0, name.find('.'));
                          });
 

@@ -1,0 +1,23 @@
+#pragma once
+
+// Whole files that the user names (a backup, a chart, a finished report), read and written the
+// one way that the screens, the reports and the command line share. Plain C++: the command line
+// is built without Qt, for Windows too. Paths are UTF-8 on every platform.
+
+#include <string>
+#include <string_view>
+
+namespace korvane {
+
+// The file's bytes, with StorageBackend::kReadSlack bytes of spare capacity so that the JSON
+// reader parses a backup where it lies. FileError `could not read "PATH": reason` when it cannot
+// be read.
+std::string readWholeFile(const std::string& path);
+
+// Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte is
+// on the disk, so that a failed or interrupted write never leaves half a file, nor destroys a
+// file of that name that was there before (whose permissions the new one keeps). FileError
+// `could not write "PATH": reason` when it fails; no temporary file is left behind then.
+void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+} // namespace korvane
