@@ -1,12 +1,10 @@
 #include "reports/deliver.h"
 
+#include "data/file_io.h"
 #include "data/storage.h"
 
-#include <QSaveFile>
-#include <QString>
 #include <algorithm>
 #include <cctype>
-#include <stdexcept>
 
 namespace korvane {
 
@@ -29,19 +27,12 @@ std::string lowerAscii(std::string text) {
 }
 
 void writeWholeFile(const std::string& path, std::string_view bytes) {
-    // QSaveFile writes beside the target and renames only after everything is on disk, so a
-    // failure leaves an existing file as it was.
-    QSaveFile file(QString::fromStdString(path));
-    const auto fail = [&](const QString& why) {
-        throw FileError("Could not write " + path + ": " + why.toStdString());
-    };
-    if (!file.open(QIODevice::WriteOnly))
-        fail(file.errorString());
-    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) !=
-        static_cast<qint64>(bytes.size()))
-        fail(file.errorString());
-    if (!file.commit())
-        fail(file.errorString());
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileError& error) {
+        // The screens' wording, which names the file without quotes.
+        throw FileError("Could not write " + path + ": " + std::string(error.reason()));
+    }
 }
 
 } // namespace
