@@ -3,8 +3,8 @@
 #include "data/format.h"
 #include "engine/number_text.h"
 #include "engine/text.h"
+#include "reports/report_error.h"
 
-#include <stdexcept>
 #include <utility>
 
 namespace korvane {
@@ -166,7 +166,7 @@ XlsxSheet receiptSheet(const ReceiptReportData& data) {
     const ReceiptResult& result = data.result;
     for (const ReadingResult* evaluation : {&result.beforeResult, &result.afterResult})
         if (!evaluation->density.density15 || !evaluation->quantity)
-            throw std::runtime_error("the readings of this record are incomplete");
+            throw ReportError("the readings of this record are incomplete");
 
     XlsxSheet sheet(data.title);
     sheet.colWidths = {{0, 26}, {1, 18}, {2, 18}, {3, 18}};

@@ -16,8 +16,8 @@ XlsxSheet dailyStockSheet(const DailyStockReportData& data);
 std::string buildDailyStockXlsx(const DailyStockReportData& data);
 
 // One receipt or transfer: the readings before and after side by side, the quantity, the
-// comparison with the document and the signatures. Portrait. Throws std::runtime_error when a
-// reading lacks its density at 15 °C or its quantity.
+// comparison with the document and the signatures. Portrait. Throws ReportError when a reading
+// lacks its density at 15 °C or its quantity.
 XlsxSheet receiptSheet(const ReceiptReportData& data);
 std::string buildReceiptXlsx(const ReceiptReportData& data);
 

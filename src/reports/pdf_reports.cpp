@@ -2,7 +2,8 @@
 
 #include "data/format.h"
 #include "engine/number_text.h"
-#include "reports/pdf_kit.h"
+#include "reports/pdf_flow.h"
+#include "reports/report_styles.h"
 
 #include <string>
 #include <vector>

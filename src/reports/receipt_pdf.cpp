@@ -3,7 +3,9 @@
 #include "data/format.h"
 #include "engine/number_text.h"
 #include "engine/text.h"
-#include "reports/pdf_kit.h"
+#include "reports/pdf_flow.h"
+#include "reports/report_error.h"
+#include "reports/report_styles.h"
 
 #include <QString>
 #include <array>

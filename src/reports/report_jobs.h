@@ -1,20 +1,14 @@
 #pragma once
 
 #include "data/models.h"
+#include "reports/report_error.h"
 
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
 class AppStore;
-
-// A report that cannot be made; the message is the reason, for "Could not create the report: ".
-class ReportError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 inline constexpr std::string_view kPdfMimeType = "application/pdf";
 inline constexpr std::string_view kXlsxMimeType =

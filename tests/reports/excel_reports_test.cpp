@@ -1,10 +1,10 @@
 #include "data/format.h"
 #include "engine/number_text.h"
 #include "reports/excel_reports.h"
+#include "reports/report_error.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
-#include <stdexcept>
 
 namespace korvane::xlsx_testing {
 // Defined in xlsx_writer_test.cpp: runs a script with openpyxl on the workbook.
@@ -440,7 +440,7 @@ TEST(ExcelReceipt, FailsWhenAReadingHasNoQuantity) {
         try {
             buildReceiptXlsx(data);
             ADD_FAILURE() << "built a receipt workbook without a quantity";
-        } catch (const std::runtime_error& error) {
+        } catch (const ReportError& error) {
             EXPECT_STREQ(error.what(), "the readings of this record are incomplete");
         }
     }

@@ -3,9 +3,10 @@
 
 #include "data/format.h"
 #include "engine/number_text.h"
-#include "reports/pdf_kit.h"
+#include "reports/pdf_flow.h"
 #include "reports/pdf_reports.h"
 #include "reports/receipt_pdf.h"
+#include "reports/report_error.h"
 #include "reports/report_fonts.h"
 
 #include <QFile>

@@ -1,42 +1,28 @@
 #pragma once
 
-#include "data/date_time.h"
-#include "reports/report_data.h"
-#include "reports/report_fonts.h"
-#include "reports/report_jobs.h" // ReportError
-
-#include <QBuffer>
-#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QPointF>
 #include <QSizeF>
+#include <QString>
 #include <QTextLayout>
 #include <deque>
-#include <functional>
 #include <limits>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
-// A small layout kit for the PDF reports on QPdfWriter and QPainter: boxes that lay themselves
-// out in PDF points (1/72 inch) and then paint, rows and columns with flexible children,
-// padding, rules, text, tables with proportional columns, and page flow with a header and a
-// footer on every page. Then the report pieces built from it (`Pdf`): text styles by weight,
-// table cells, heading cells, notes, the header block, the footer and the signature block.
+// A small layout kit for the PDF reports on QPainter: boxes that lay themselves out in PDF
+// points (1/72 inch) and then paint, rows and columns with flexible children, padding, rules,
+// text and tables with proportional columns. pdf_flow.h puts them on pages.
 //
 // Layout is a separate pass from painting: every node is measured first, the pages are cut,
 // and only then is anything painted, so that the footer of the first page already knows how
 // many pages there are.
 
-namespace korvane {
-
-namespace pdf {
+namespace korvane::pdf {
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -278,123 +264,4 @@ private:
     std::vector<double> bodyHeights_;
 };
 
-// Page geometry in points.
-struct PageSetup {
-    QPageSize size = QPageSize(QPageSize::A4);
-    QPageLayout::Orientation orientation = QPageLayout::Portrait;
-    Insets margins;
-};
-
-// The document fields of a PDF.
-struct DocumentInfo {
-    QString title;
-    QString author;
-    QString creator;
-};
-
-// Builds a PDF in memory: sections of pages, then the finished bytes.
-class Document {
-public:
-    explicit Document(DocumentInfo info);
-    ~Document();
-    Document(const Document&) = delete;
-    Document& operator=(const Document&) = delete;
-
-    // The footer of a page, given its number from 1 and the page count.
-    using Footer = std::function<NodePtr(int page, int pageCount)>;
-
-    // Content that flows over as many pages as it needs. Every page gets `header` at the top
-    // and the footer at the foot; the content runs between them, top-aligned and at full width.
-    // Tables break between rows and repeat their heading rows; other nodes move whole to the
-    // next page when they don't fit, and gaps at the top of a page are dropped.
-    void flow(const PageSetup& setup, NodePtr header, Footer footer, std::vector<NodePtr> content);
-    // One page whose content is laid out in the page's full content box (flex children of a
-    // column there take the remaining height). What does not fit is cut off.
-    void single(const PageSetup& setup, NodePtr content);
-
-    // The finished PDF.
-    QByteArray finish();
-
-private:
-    void startPage(const PageSetup& setup);
-
-    DocumentInfo info_;
-    QBuffer buffer_;
-    std::unique_ptr<QPdfWriter> writer_;
-    QPainter painter_;
-    Canvas canvas_;
-    bool started_ = false;
-    std::vector<QSizeF> pageSizes_; // in points, as laid out
-};
-
-// Completes a PDF that QPdfWriter wrote with what QPdfWriter has no setting for (its text is
-// kept byte for byte, so every offset in it stays valid):
-// - the author: an incremental update appended at the end replaces the Info dictionary with one
-//   holding the title, author, creator, producer and creation date;
-// - exact page sizes: QPdfWriter writes each page's MediaBox in whole points (A4 as 595 × 842);
-//   the MediaBox of a page whose size rounds to one of `pageSizes` gets that exact size, written
-//   in place with the same number of characters.
-// Raises ReportError on a file whose trailer is not of the expected form.
-QByteArray completePdf(const QByteArray& pdf, const DocumentInfo& info, const DateTime& createdAt,
-                       const std::vector<QSizeF>& pageSizes);
-
-// The colours of the reports.
-namespace colors {
-inline const QColor navy{0x15, 0x23, 0x3B};      // text, table heading, quantity panel
-inline const QColor muted{0x5E, 0x68, 0x78};     // labels, notes, footer
-inline const QColor gold{0xC9, 0x97, 0x3A};      // the header rule, carried-forward marks
-inline const QColor goldLight{0xE0, 0xB0, 0x4A}; // the quantity panel's caption
-inline const QColor line{0xC9, 0xCD, 0xD4};      // row rules, panel border, blank lines
-inline const QColor zebra{0xF4, 0xF2, 0xEC};     // every second table row
-inline const QColor soft{0xE9, 0xED, 0xF3};      // totals rows
-inline const QColor headSub{0xC8, 0xD0, 0xDC};   // unit lines of table headings
-inline const QColor green{0x1E, 0x7B, 0x45};     // more than the document says
-inline const QColor red{0xB3, 0x26, 0x1E};       // less than the document says
-inline const QColor white{0xFF, 0xFF, 0xFF};
-} // namespace colors
-
-} // namespace pdf
-
-// The styled pieces that both reports are made of, for one document.
-class Pdf {
-public:
-    explicit Pdf(const ReportFonts& fonts) : fonts_(fonts) {}
-
-    // Sans text; the cut follows the weight: below 500 Regular, 500–599 Medium, 600–699
-    // SemiBold, 700 and above Bold.
-    pdf::TextStyle sans(double size, QColor color = pdf::colors::navy, int weight = 400) const;
-    // Monospaced figures: IBM Plex Mono SemiBold when bold, else Medium.
-    pdf::TextStyle mono(double size, bool bold = false, QColor color = pdf::colors::navy) const;
-
-    static pdf::NodePtr text(const std::string& text, const pdf::TextStyle& style);
-    static pdf::NodePtr text(std::vector<pdf::Span> spans);
-
-    // A table cell: the text aligned right (or left), vertically centred, padded.
-    std::shared_ptr<pdf::Box> cell(const std::string& text, bool right = true) const;
-    std::shared_ptr<pdf::Box> cell(const std::string& text, bool right, const pdf::TextStyle& style,
-                                   double vPad = 5, double hPad = 5) const;
-    // A table heading cell: the label, and under it the unit when there is one.
-    std::shared_ptr<pdf::Box> headCell(const std::string& label, const std::string& unit,
-                                       bool right) const;
-    // A paragraph of small print; line feeds break the line.
-    pdf::NodePtr note(const std::string& text, QColor color = pdf::colors::muted) const;
-    // The block at the top of a report: company and site at the left, title, subtitle and the
-    // (label, value) pairs at the right, then the gold rule.
-    pdf::NodePtr header(const ReportHeader& header, const std::string& title,
-                        const std::string& subtitle,
-                        const std::vector<std::pair<std::string, std::string>>& pairs) const;
-    // "Generated by Korvane Pro  ·  <date time>" and "Page N of M".
-    pdf::NodePtr footer(int page, int pageCount, const DateTime& generatedAt) const;
-    // One column per label, each a line to sign on with the label under it.
-    pdf::NodePtr signatures(const std::vector<std::string>& labels) const;
-
-    const ReportFonts& fonts() const { return fonts_; }
-
-private:
-    const ReportFonts& fonts_;
-};
-
-// A UTF-8 std::string as QString.
-QString qs(const std::string& text);
-
-} // namespace korvane
+} // namespace korvane::pdf
