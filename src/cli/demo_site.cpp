@@ -22,6 +22,7 @@
 #include "data/evaluation.h"
 #include "data/json.h"
 #include "data/models.h"
+#include "data/version.h"
 #include "engine/rounding.h"
 #include "engine/tank_chart.h"
 
@@ -844,7 +845,7 @@ DemoSite makeDemoSite(const DemoOptions& requested) {
     out.beginObject();
     out.key("format").value(kBackupFormat);
     out.key("version").value(kBackupVersion);
-    out.key("app").value(kAppVersion);
+    out.key("app").value(kVersion);
     out.key("created").value(toDateTime(created).toIso());
     out.key("data").beginObject();
     out.key("settings");

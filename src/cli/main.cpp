@@ -5,6 +5,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
 #include "data/storage.h"
+#include "data/version.h"
 
 #include <array>
 #include <cstdio>
@@ -66,7 +67,8 @@ int run(int argc, char** argv) {
         return kExitOk;
     }
     if (args[0] == "--version") {
-        std::fputs("korvane " KORVANE_VERSION "\n", stdout);
+        const std::string line = "korvane " + std::string(kVersion) + "\n";
+        std::fputs(line.c_str(), stdout);
         return kExitOk;
     }
     for (const auto& command : kCommands) {

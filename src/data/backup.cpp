@@ -4,6 +4,7 @@
 #include "data/json_scan.h"
 #include "data/keys.h"
 #include "data/store.h"
+#include "data/version.h"
 
 #include <algorithm>
 #include <cmath>
@@ -198,7 +199,7 @@ std::string AppStore::backupDocument(const DateTime& created) const {
     out.beginObject();
     out.key("format").value(kBackupFormat);
     out.key("version").value(kBackupVersion);
-    out.key("app").value(kAppVersion);
+    out.key("app").value(kVersion);
     out.key("created").value(created.toIso());
     out.key("data").beginObject();
     out.key("settings");

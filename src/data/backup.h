@@ -11,7 +11,6 @@
 
 namespace korvane {
 
-inline constexpr std::string_view kAppVersion = "0.5.0";
 inline constexpr std::string_view kBackupFormat = "korvane-backup";
 inline constexpr int kBackupVersion = 1;
 

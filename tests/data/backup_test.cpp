@@ -1,6 +1,7 @@
 #include "data/backup.h"
 #include "data/json.h"
 #include "data/store.h"
+#include "data/version.h"
 #include "fake_backend.h"
 
 #include <gtest/gtest.h>
@@ -140,8 +141,9 @@ TEST(Backup, ExportThenParseGivesTheSameData) {
     Clock::set([] { return DateTime::local(2024, 6, 1, 12, 30, 0, 250); });
     const std::string text = site.store->exportBackup();
     Clock::set(nullptr);
-    EXPECT_TRUE(text.starts_with(
-        R"({"format":"korvane-backup","version":1,"app":"0.5.0","created":"2024-06-01T12:30:00.000250","data":{"settings":)"))
+    EXPECT_TRUE(text.starts_with(R"({"format":"korvane-backup","version":1,"app":")" +
+                                 std::string(kVersion) +
+                                 R"(","created":"2024-06-01T12:30:00.000250","data":{"settings":)"))
         << text.substr(0, 200);
 
     const auto info = BackupInfo::parse(text);

@@ -48,7 +48,7 @@ std::string crossCompile() {
 
 std::string windres() {
     return quoted(KORVANE_MINGW_WINDRES) + " -I " + quoted(KORVANE_ICON_DIR) + " -I " +
-           quoted(KORVANE_RUNNER_DIR) + " -i " + quoted(KORVANE_RUNNER_DIR "/korvane_pro.rc");
+           quoted(KORVANE_RUNNER_DIR) + " -i " + quoted(KORVANE_RESOURCE_SCRIPT);
 }
 
 class WindowsSource : public testing::TestWithParam<const char*> {};
