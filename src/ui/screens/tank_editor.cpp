@@ -273,9 +273,8 @@ void AddTankScreen::showChart() {
 }
 
 void AddTankScreen::_useText(const QString& text, const QString& sourceName) {
-    QString clean = text;
-    clean.remove(QChar(0xFEFF));
-    const QByteArray utf8 = clean.toUtf8();
+    // A byte-order mark is white space to the chart import, which trims it.
+    const QByteArray utf8 = text.toUtf8();
     ParsedChart chart =
         parseChartCsv(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 

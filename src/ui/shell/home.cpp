@@ -1,6 +1,7 @@
 #include "ui/shell/home.h"
 
 #include "data/store.h"
+#include "data/version.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/shell/desktop_window.h"
@@ -193,7 +194,11 @@ QWidget* HomeShell::buildSidebar() {
         column->addWidget(button);
     }
     column->addStretch(1);
-    auto* version = new KvLabel(QStringLiteral("Version 0.5.0 · Tolvey Labs"), &KvPalette::muted);
+    auto* version = new KvLabel(
+        QStringLiteral("Version ") +
+            QString::fromUtf8(kVersion.data(), static_cast<qsizetype>(kVersion.size())) +
+            QStringLiteral(" · Tolvey Labs"),
+        &KvPalette::muted);
     version->setObjectName(QStringLiteral("versionLine"));
     version->setFont(sansFont(12));
     column->addWidget(version);

@@ -1,11 +1,14 @@
 #include "ui/widgets/file_open.h"
 
+#include "data/file_io.h"
 #include "data/storage.h"
+#include "engine/text.h"
 
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStringDecoder>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
@@ -23,13 +26,21 @@ void setOpenFileHook(OpenFileHook replacement) {
 }
 
 OpenedFile readWholeFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(file.errorString().toStdString());
-    OpenedFile opened{QFileInfo(path).fileName(), file.readAll()};
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(file.errorString().toStdString());
-    return opened;
+    // The data layer takes UTF-8 names on Windows and the system's own 8-bit names elsewhere,
+    // which QFile::encodeName gives (it would give the ANSI code page on Windows).
+#ifdef _WIN32
+    const QByteArray name = path.toUtf8();
+#else
+    const QByteArray name = QFile::encodeName(path);
+#endif
+    try {
+        const std::string bytes = readWholeFile(name.toStdString());
+        return {QFileInfo(path).fileName(),
+                QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))};
+    } catch (const FileError& error) {
+        // The screens name the file in their own words: the reason alone.
+        throw FileError(std::string(error.reason()));
+    }
 }
 
 std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption, const QString& filter) {
@@ -42,15 +53,12 @@ std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption, cons
 }
 
 QString decodeText(const QByteArray& bytes) {
-    QStringConverter::Encoding encoding = QStringConverter::Utf8;
-    if (bytes.startsWith("\xFF\xFE"))
-        encoding = QStringConverter::Utf16LE;
-    else if (bytes.startsWith("\xFE\xFF"))
-        encoding = QStringConverter::Utf16BE;
-    // Stateless: a sequence cut off at the end of the file is replaced too, not held back for
-    // more input that never comes.
-    QStringDecoder decoder(encoding, QStringConverter::Flag::Stateless);
-    return decoder.decode(bytes);
+    // Under Malformed::replace there is always a text. Its malformed UTF-8, if any, is left to
+    // QString::fromUtf8, which replaces it byte by byte as the engine's decoder does.
+    const std::optional<std::string> text =
+        textFileToUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                       Malformed::replace);
+    return QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size()));
 }
 
 } // namespace korvane
