@@ -6,6 +6,7 @@
 #include "engine/calculator.h"
 #include "engine/quantity.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -21,18 +22,10 @@
 namespace korvane {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Plain fixed-point text: a point, no grouping. The result figures are read against printed
 // tables, so they must look like the tables do.
 QString fixed(double value, int decimals) {
     return QString::number(value, 'f', decimals);
-}
-
-QString noValue() {
-    return qs(std::string(kNoValue));
 }
 
 // One result: its caption over the value (mono 30) and a small note under it.

@@ -9,6 +9,7 @@
 #include "ui/screens/setup_screens.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -27,10 +28,6 @@
 namespace korvane {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::optional<double> numberIn(const NumberField* field) {
     return parseNum(field->text().toStdString());

@@ -6,6 +6,7 @@
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -19,10 +20,6 @@
 namespace korvane {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // One tank in the list: name, figures and chart state over a chevron; a tap anywhere on it runs
 // its action.
@@ -39,13 +36,7 @@ public:
         name->setElide(true);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
-        const QString capacity = tank.capacityMt
-                                     ? qs(fmtMt(*tank.capacityMt)) + QStringLiteral(" MT")
-                                     : QStringLiteral("\u2014");
-        auto* figures =
-            new KvLabel(QStringLiteral("Cap ") + capacity + QStringLiteral(" \u00B7 Dead ") +
-                            qs(fmtMt(tank.deadStockMt)) + QStringLiteral(" MT"),
-                        &KvPalette::muted, this);
+        auto* figures = new KvLabel(tankFigures(tank), &KvPalette::muted, this);
         figures->setObjectName(QStringLiteral("tankFigures"));
         figures->setFont(monoFont(12, 500));
 
