@@ -199,6 +199,29 @@ TEST_F(CalculatorScreenTest, ActivePlantGivesTheEyebrowAndTheWcfOffset) {
     EXPECT_EQ(text("detailWcfOffset"), QStringLiteral("0.0021"));
 }
 
+// The figures are written as the reports write them: an exact tie goes away from zero and a
+// figure that rounds to zero has no sign. A site's offset can be anything a backup held.
+TEST_F(CalculatorScreenTest, FiguresRoundAsTheReportsRoundThem) {
+    const struct {
+        double offset;
+        QString shown;
+    } cases[] = {
+        {0.03125, QStringLiteral("0.0313")},
+        {-0.00004, QStringLiteral("0.0000")},
+    };
+    store->updateSettings([](AppSettings& s) { s.activePlantId = "p1"; });
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.offset);
+        Plant plant;
+        plant.id = "p1";
+        plant.wcfOffset = c.offset;
+        store->savePlant(plant);
+        enter(QStringLiteral("30"), QStringLiteral("850.0"), QStringLiteral("10000"));
+        EXPECT_EQ(text("detailWcfOffset"), c.shown);
+    }
+}
+
 TEST_F(CalculatorScreenTest, DetailsToggleByTapAndSurviveClear) {
     open();
     screen->show();

@@ -4,6 +4,7 @@
 #include "data/store.h"
 #include "engine/astm_1980.h"
 #include "engine/calculator.h"
+#include "engine/number_text.h"
 #include "engine/quantity.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
@@ -23,9 +24,10 @@ namespace korvane {
 namespace {
 
 // Plain fixed-point text: a point, no grouping. The result figures are read against printed
-// tables, so they must look like the tables do.
+// tables, so they must look like the tables do; and they round as the reports round them, so
+// that a figure on the screen and on paper never differ in the last digit.
 QString fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
+    return qs(fixedDecimals(value, decimals));
 }
 
 // One result: its caption over the value (mono 30) and a small note under it.
