@@ -1,4 +1,5 @@
 #include "data/store.h"
+#include "support/records.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
@@ -184,9 +185,7 @@ TEST_F(CalculatorScreenTest, IncompleteInputShowsNothing) {
 }
 
 TEST_F(CalculatorScreenTest, ActivePlantGivesTheEyebrowAndTheWcfOffset) {
-    Plant plant;
-    plant.id = "p1";
-    plant.name = "Harbour Fuels";
+    Plant plant = records::plant("p1", "Harbour Fuels");
     plant.site = "North Quay";
     plant.wcfOffset = 0.0021;
     store->savePlant(plant);
@@ -213,8 +212,7 @@ TEST_F(CalculatorScreenTest, FiguresRoundAsTheReportsRoundThem) {
     open();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.offset);
-        Plant plant;
-        plant.id = "p1";
+        Plant plant = records::plant("p1");
         plant.wcfOffset = c.offset;
         store->savePlant(plant);
         enter(QStringLiteral("30"), QStringLiteral("850.0"), QStringLiteral("10000"));

@@ -2,6 +2,7 @@
 #include "app/root_gate.h"
 #include "data/store.h"
 #include "flaky_backend.h"
+#include "support/records.h"
 #include "ui/screens/chart_card.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/tank_editor.h"
@@ -74,9 +75,7 @@ struct Setup : ::testing::Test {
     }
 
     Plant savedPlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "ABC Energy Ltd";
+        Plant plant = records::plant("p1", "ABC Energy Ltd");
         plant.site = "Main depot";
         plant.address = "Dhaka";
         plant.wcfOffset = 0.0012;
@@ -84,10 +83,7 @@ struct Setup : ::testing::Test {
         return plant;
     }
     Tank savedTank(std::optional<double> capacity, double dead) {
-        Tank tank;
-        tank.id = "t1";
-        tank.plantId = "p1";
-        tank.name = "HFO Tank 01";
+        Tank tank = records::tank("t1", "p1", "HFO Tank 01");
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
         store->saveTank(tank);

@@ -1,6 +1,7 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "flaky_backend.h"
+#include "support/records.h"
 #include "ui/screens/chart_card.h"
 #include "ui/screens/chart_template.h"
 #include "ui/screens/setup_screens.h"
@@ -53,14 +54,6 @@ const QStringList kSampleSummary = {
 const QStringList kAllClear = {QStringLiteral("Dip increasing, no duplicates"),
                                QStringLiteral("Volume never decreases")};
 
-// `rows` rows at a 10 mm step from 0 mm, 189 L per 10 mm.
-ChartData straightChart(int rows) {
-    ChartData chart;
-    for (int i = 0; i < rows; ++i)
-        chart.points.push_back({10.0 * i, 189.0 * i});
-    return chart;
-}
-
 class TankEditorTest : public ::testing::Test {
 protected:
     FlakyBackend* backend = new FlakyBackend;
@@ -82,21 +75,12 @@ protected:
         ConfirmDialog::clearNextAnswer();
     }
 
-    void savePlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "Harbour Fuels";
-        store->savePlant(plant);
-    }
+    void savePlant() { store->savePlant(records::plant("p1", "Harbour Fuels")); }
     Tank saveTank(const std::string& name, std::optional<double> capacity, double dead,
                   std::optional<ChartData> chart = std::nullopt) {
-        Tank tank;
-        tank.id = "t-" + name;
-        tank.plantId = "p1";
-        tank.name = name;
+        Tank tank = records::tank("t-" + name, "p1", name, std::move(chart));
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
-        tank.chart = std::move(chart);
         store->saveTank(tank);
         return *store->tankById(tank.id);
     }
@@ -442,7 +426,7 @@ TEST(FileOpen, ReadsTheWholeFileUnderItsNameWithoutFolders) {
 
 TEST_F(TankEditorTest, ChangingOnlyTheNameKeepsTheStoredChart) {
     savePlant();
-    ChartData chart = straightChart(181);
+    ChartData chart = records::straightChart(181, 10, 189);
     chart.sourceName = "north.csv";
     chart.importedAt = DateTime::local(2023, 1, 2, 8, 0);
     open(saveTank("T1", 1700, 200, chart));
@@ -487,14 +471,10 @@ TEST_F(TankEditorTest, DeleteNamesTheReadingsThatGoWithTheTank) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.readings);
-        const Tank tank = saveTank("T1", 1700, 200, straightChart(3));
-        for (int i = 0; i < c.readings; ++i) {
-            Reading reading;
-            reading.id = "r" + std::to_string(i);
-            reading.tankId = tank.id;
-            reading.at = DateTime::local(2024, 3, 1 + i, 8, 0);
-            store->addReading(reading);
-        }
+        const Tank tank = saveTank("T1", 1700, 200, records::straightChart(3, 10, 189));
+        for (int i = 0; i < c.readings; ++i)
+            store->addReading(records::reading("r" + std::to_string(i), tank.id,
+                                               DateTime::local(2024, 3, 1 + i, 8, 0)));
         open(tank);
         ConfirmDialog::setNextAnswer(false);
         click("deleteButton");
@@ -543,7 +523,7 @@ TEST_F(TankEditorTest, ASaveThatFailsKeepsTheFormForAnotherTry) {
 
 TEST_F(TankEditorTest, EachModeHasItsOwnHeaderAndSaveButton) {
     savePlant();
-    const Tank tank = saveTank("T1", 1700, 200, straightChart(3));
+    const Tank tank = saveTank("T1", 1700, 200, records::straightChart(3, 10, 189));
     const struct {
         std::optional<Tank> tank;
         bool setup;

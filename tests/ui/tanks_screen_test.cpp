@@ -1,4 +1,5 @@
 #include "data/store.h"
+#include "support/records.h"
 #include "ui/screens/chart_template.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
@@ -37,25 +38,17 @@ protected:
         QCoreApplication::processEvents();
     }
     void savePlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "Harbour Fuels";
+        Plant plant = records::plant("p1", "Harbour Fuels");
         plant.site = "North Quay";
         store->savePlant(plant);
     }
     void saveTank(const std::string& id, const std::string& name, std::optional<double> capacity,
                   double dead, int chartRows = 0) {
-        Tank tank;
-        tank.id = id;
-        tank.plantId = "p1";
-        tank.name = name;
+        Tank tank = records::tank(id, "p1", name);
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
-        if (chartRows > 0) {
-            tank.chart.emplace();
-            for (int i = 0; i < chartRows; ++i)
-                tank.chart->points.push_back({10.0 * i, 100.0 * i});
-        }
+        if (chartRows > 0)
+            tank.chart = records::straightChart(chartRows, 10, 100);
         store->saveTank(tank);
     }
 
