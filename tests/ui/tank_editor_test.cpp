@@ -23,8 +23,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
 

@@ -12,27 +12,6 @@
 namespace korvane {
 namespace {
 
-// One QApplication for the whole run, deleted by the environment's TearDown: a function-local
-// static one would be destroyed after Qt's own globals and crash at exit.
-QApplication* app = nullptr;
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
-
 struct PaletteRow {
     const char* name;
     QColor KvPalette::*field;
@@ -188,11 +167,11 @@ TEST(Theme, QtPaletteComesFromTheKvPalette) {
 
 TEST(Theme, ApplyingSetsFontsPaletteSheetAndKv) {
     for (const Brightness brightness : {Brightness::Dark, Brightness::Light}) {
-        applyTheme(*app, brightness);
+        applyTheme(*qApp, brightness);
         const KvPalette& p = KvPalette::of(brightness);
         EXPECT_EQ(&kv(), &p);
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), p.bg);
-        EXPECT_EQ(app->styleSheet(), buildTheme(brightness).styleSheet);
+        EXPECT_EQ(qApp->styleSheet(), buildTheme(brightness).styleSheet);
         // QFontInfo reports the family actually matched, so a font that failed to register
         // would show as the fallback here.
         EXPECT_EQ(QFontInfo(QApplication::font()).family(), QLatin1String(kSansFamily));
@@ -206,17 +185,17 @@ TEST(Theme, ApplyingSetsFontsPaletteSheetAndKv) {
 #ifndef Q_OS_WIN
     // The offscreen platform is light; our own dark palette in force must not be taken for the
     // desktop's choice.
-    applyTheme(*app, Brightness::Dark);
+    applyTheme(*qApp, Brightness::Dark);
     EXPECT_EQ(systemBrightness(), Brightness::Light);
 #endif
-    applyTheme(*app, Brightness::Light);
+    applyTheme(*qApp, Brightness::Light);
 }
 
 // The sheet parses and its variants reach the widgets: a primary button is filled with
 // `primary`, an ordinary one is outlined over the page, in each brightness.
 TEST(Theme, ButtonsPaintInTheirRoleColours) {
     for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
-        applyTheme(*app, brightness);
+        applyTheme(*qApp, brightness);
         const KvPalette& p = KvPalette::of(brightness);
         QWidget page;
         page.setProperty("kvRole", QStringLiteral("page"));
@@ -238,17 +217,17 @@ TEST(Theme, ButtonsPaintInTheirRoleColours) {
 }
 
 TEST(Theme, FadedChangeCoversTheWindowWithItsOldLook) {
-    applyTheme(*app, Brightness::Light);
+    applyTheme(*qApp, Brightness::Light);
     QWidget window;
     window.setProperty("kvRole", QStringLiteral("page"));
     window.setAttribute(Qt::WA_StyledBackground);
     window.resize(120, 80);
     window.show();
 
-    EXPECT_EQ(applyThemeFaded(*app, Brightness::Dark, &window, 0), nullptr);
+    EXPECT_EQ(applyThemeFaded(*qApp, Brightness::Dark, &window, 0), nullptr);
     EXPECT_EQ(&kv(), &KvPalette::dark());
 
-    QPointer<QWidget> overlay = applyThemeFaded(*app, Brightness::Light, &window, 200);
+    QPointer<QWidget> overlay = applyThemeFaded(*qApp, Brightness::Light, &window, 200);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(&kv(), &KvPalette::light());
     EXPECT_EQ(overlay->geometry(), window.rect());
