@@ -87,7 +87,9 @@ std::string jsonText(const Record& record) {
 
 } // namespace records
 
-// Found by GoogleTest through the records' namespace.
+// Found by GoogleTest through the records' namespace. A test file that compares records includes
+// this header: the printer GoogleTest builds for a type must be the same in every file of a
+// program.
 inline void PrintTo(const Plant& record, std::ostream* out) {
     *out << records::jsonText(record);
 }
