@@ -2,6 +2,7 @@
 #include "app/root_gate.h"
 #include "data/store.h"
 #include "flaky_backend.h"
+#include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/chart_card.h"
 #include "ui/screens/setup_screens.h"
@@ -26,6 +27,8 @@
 namespace korvane {
 namespace {
 
+using namespace screen_test;
+
 // The whole window on a store in memory, as a new user first sees it.
 struct Setup : ::testing::Test {
     FlakyBackend* backend = new FlakyBackend;
@@ -48,31 +51,7 @@ struct Setup : ::testing::Test {
         settle();
         return *window;
     }
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
     QWidget* top() const { return window->rootStack()->top(); }
-
-    void type(QWidget* in, const char* name, const QString& text) {
-        auto* input = in->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(input, nullptr) << name;
-        input->setFocus();
-        input->selectAll();
-        QTest::keyClick(input, Qt::Key_Backspace);
-        QTest::keyClicks(input, text);
-    }
-    static QString text(QWidget* in, const char* name) {
-        auto* label = in->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
-    static void click(QWidget* in, const char* name) {
-        auto* button = in->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->isEnabled()) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-    }
 
     Plant savedPlant() {
         Plant plant = records::plant("p1", "ABC Energy Ltd");

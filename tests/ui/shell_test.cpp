@@ -1,4 +1,5 @@
 #include "data/store.h"
+#include "screen_test.h"
 #include "support/records.h"
 #include "ui/shell/desktop_frame.h"
 #include "ui/shell/desktop_window.h"
@@ -17,6 +18,8 @@
 namespace korvane {
 namespace {
 
+using screen_test::settle;
+
 // A store in memory with its notifier; the home tab starts at Calculator for every test.
 struct Shell : ::testing::Test {
     std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
@@ -26,11 +29,6 @@ struct Shell : ::testing::Test {
     ~Shell() override {
         HomeTab::instance().setIndex(0);
         setWindowControlsAvailable(false);
-    }
-
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 };
 
