@@ -231,6 +231,10 @@ void CalculatorScreen::ensureDensityField(bool gCm3) {
         fieldRow_->addWidget(field, 1);
     }
     density_ = field;
+    // Made after the volume field, the density field would come after it (and after the
+    // details) on Tab; the keys follow the order the fields are read in.
+    setTabOrder(temperature_->input(), density_->input());
+    setTabOrder(density_->input(), volume_->input());
 }
 
 void CalculatorScreen::recompute() {

@@ -159,6 +159,8 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     unitRow->addWidget(textLine(QStringLiteral("Density unit"), sansFont(14, 500)), 1);
     unitChoice_ = new SegmentedChoice({QStringLiteral("kg/m³"), QStringLiteral("g/cm³")});
     unitChoice_->setObjectName(QStringLiteral("unitChoice"));
+    unitChoice_->segment(0)->setObjectName(QStringLiteral("unitKgM3"));
+    unitChoice_->segment(1)->setObjectName(QStringLiteral("unitGCm3"));
     unitChoice_->setCurrent(unit_ == DensityUnit::gCm3 ? 1 : 0);
     unitChoice_->setOnChanged(
         [this](int index) { unit_ = index == 1 ? DensityUnit::gCm3 : DensityUnit::kgM3; });

@@ -119,7 +119,8 @@ private:
 TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QStringLiteral("Tanks & charts"), {}, parent), notifier_(notifier),
       addButton_(new KvButton(KvButton::Kind::Primary, QStringLiteral("Add"))),
-      count_(new SectionLabel({})), list_(new KvCard(0)), empty_(new KvCard) {
+      count_(new SectionLabel({})), list_(new KvCard(0)), empty_(new KvCard),
+      templateCard_(new KvCard) {
     setObjectName(QStringLiteral("tanksScreen"));
     setBackButton(false);
     addButton_->setObjectName(QStringLiteral("addButton"));
@@ -151,8 +152,7 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     empty_->addWidget(emptyText);
     cardColumn->addWidget(empty_);
 
-    auto* templateCard = new KvCard;
-    templateCard->setObjectName(QStringLiteral("templateCard"));
+    templateCard_->setObjectName(QStringLiteral("templateCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     auto* icon = new KvLabel(QStringLiteral("description"), &KvPalette::accentInk);
@@ -170,9 +170,9 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    templateCard->content()->addLayout(row);
-    templateCard->setOnTap([this] { openChartTemplate(this, false); });
-    cardColumn->addWidget(templateCard);
+    templateCard_->content()->addLayout(row);
+    templateCard_->setOnTap([this] { openChartTemplate(this, false); });
+    cardColumn->addWidget(templateCard_);
     addToBody(cards);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
@@ -212,6 +212,13 @@ void TanksScreen::refresh() {
     }
     list_->setVisible(!tanks.empty());
     empty_->setVisible(tanks.empty());
+    // Rows made now come last on Tab; the template card below the list follows them.
+    for (int i = rows->count() - 1; i >= 0; --i) {
+        if (QWidget* row = rows->itemAt(i)->widget(); row && row->focusPolicy() != Qt::NoFocus) {
+            setTabOrder(row, templateCard_);
+            break;
+        }
+    }
 }
 
 void TanksScreen::_add(QWidget* context) {
