@@ -1,8 +1,11 @@
+#include "ui/shell/theme_menu.h"
 #include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -214,6 +217,38 @@ TEST(Theme, ButtonsPaintInTheirRoleColours) {
         EXPECT_EQ(image.pixelColor(14, 108), p.bg);  // inside the outline
     }
     setCurrentBrightness(Brightness::Light);
+}
+
+// The appearance menu marks the current mode with a check in the accent; the program's sheet
+// colours every plain label ink, so the mark has to be painted in its role to keep it.
+TEST(Theme, MenuChecksTheCurrentModeInTheAccent) {
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        applyTheme(*qApp, brightness);
+        const KvPalette& p = KvPalette::of(brightness);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        auto* menu = new ThemeMenu(QStringLiteral("dark"), 8, &window);
+        QLabel* check = nullptr;
+        for (QLabel* label : menu->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("check"))
+                check = label;
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->parentWidget()->objectName(), QStringLiteral("themeDark"));
+        const QImage image = check->grab().toImage();
+        int accent = 0;
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y) | 0xFF000000u;
+                accent += pixel == p.accentInk.rgba();
+                ink += pixel == p.ink.rgba();
+            }
+        }
+        EXPECT_GT(accent, 0);
+        EXPECT_EQ(ink, 0);
+    }
+    applyTheme(*qApp, Brightness::Light);
 }
 
 TEST(Theme, FadedChangeCoversTheWindowWithItsOldLook) {
