@@ -299,6 +299,43 @@ TEST_F(TankEditorTest, WhatTheChecksShowAndWhenAChartCanBeConfirmed) {
     }
 }
 
+// Rows pasted without the "Dip" line that begins the table are not read: under the parser's own
+// findings, one more line says why and where to look.
+TEST_F(TankEditorTest, RowsWithoutADipLinePointToTheTemplate) {
+    const QString tooShort = QStringLiteral("The chart needs at least two dip/volume rows.");
+    const QString hint =
+        QStringLiteral("No \u201CDip\u201D header line found: the template shows the layout.");
+    const struct {
+        const char* name;
+        QString chart;
+        QString rowsRead;
+        QStringList lines;
+    } cases[] = {
+        {"comma-separated",
+         QStringLiteral("0,0\n10,1890\n20,3790\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort, hint}},
+        {"copied from a spreadsheet",
+         QStringLiteral("Tank name\tT1\n0\t0\n10\t1890\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort, hint}},
+        {"with the Dip line", QStringLiteral("Dip (mm),Volume (L)\n0,0\n10,1890\n"),
+         QStringLiteral("2 rows read"), kAllClear},
+        {"no rows at all",
+         QStringLiteral("Tank name,T1\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort}},
+    };
+    savePlant();
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paste(c.chart);
+        EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->subtitle(), c.rowsRead);
+        EXPECT_EQ(checks(), c.lines);
+    }
+}
+
 TEST_F(TankEditorTest, PastingFillsOnlyAnEmptyName) {
     savePlant();
     const struct {

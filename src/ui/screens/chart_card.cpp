@@ -149,7 +149,7 @@ void ChartChecks::addLine(const QString& glyph, KvRole role, const QString& text
     line->show();
 }
 
-void ChartChecks::setIssues(const std::vector<ChartIssue>& issues) {
+void ChartChecks::setIssues(const std::vector<ChartIssue>& issues, const QString& hint) {
     while (QLayoutItem* item = column_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -181,6 +181,8 @@ void ChartChecks::setIssues(const std::vector<ChartIssue>& issues) {
               QStringLiteral(" more problems"));
     listLevel(false, warnings, kShownWarnings, QStringLiteral("warning"), &KvPalette::accentInk,
               QStringLiteral(" more warnings"));
+    if (!hint.isEmpty())
+        addLine(QStringLiteral("info"), &KvPalette::muted, hint);
 }
 
 QStringList ChartChecks::lines() const {

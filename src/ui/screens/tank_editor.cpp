@@ -290,7 +290,12 @@ void AddTankScreen::_useText(const QString& text, const QString& sourceName) {
     if (name_->text().trimmed().isEmpty() && !parsed_->tankName.empty())
         name_->setText(qs(parsed_->tankName));
 
-    checks_->setIssues(issues_);
+    // Rows of numbers under no "Dip" line are not read, and the checks then tell only of a chart
+    // too short; the hint says why.
+    checks_->setIssues(issues_, parsed_->rowsWithoutDipHeader
+                                    ? QStringLiteral("No \u201CDip\u201D header line found: the "
+                                                     "template shows the layout.")
+                                    : QString());
     spotCheck_->setChart(
         ready() ? std::optional<TankChart>(
                       TankChart(parsed_->points, parsed_->fraction, parsed_->fractionThresholdMm))
