@@ -7,8 +7,6 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/number_field.h"
 
-#include <QLineEdit>
-#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 

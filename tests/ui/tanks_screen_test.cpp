@@ -8,7 +8,6 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
