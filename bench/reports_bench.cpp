@@ -2,6 +2,7 @@
 // does after taking the snapshot. The bar for the daily workbook of a 200-tank site is 30 ms.
 #include "reports/excel_reports.h"
 #include "reports/report_data.h"
+#include "support/records.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
@@ -90,22 +91,14 @@ void ensureGuiApp() {
 }
 
 ReceiptReportData receiptSnapshot() {
-    Tank tank;
-    tank.id = "t7";
-    tank.name = "Tank 7";
+    Tank tank = records::tank("t7", "", "Tank 7");
     tank.deadStockMt = 12.5;
-    Reading before;
-    before.at = DateTime::local(2024, 3, 5, 8, 10);
+    Reading before =
+        records::reading("", "", DateTime::local(2024, 3, 5, 8, 10), 201450, 985.6, 31.4);
     before.dip = 812;
-    before.temp = 31.4;
-    before.dens = 985.6;
-    before.vol = 201450;
-    Reading after = before;
-    after.at = DateTime::local(2024, 3, 5, 14, 40);
+    Reading after =
+        records::reading("", "", DateTime::local(2024, 3, 5, 14, 40), 523880, 986.1, 38.2);
     after.dip = 2134;
-    after.temp = 38.2;
-    after.dens = 986.1;
-    after.vol = 523880;
     Receipt receipt;
     receipt.supplier = "Nordic Bunker AS";
     receipt.carrier = "MT Skagen";

@@ -21,6 +21,9 @@ class JsonWriter;
 // Records of the system and their JSON form. The JSON forms are an external format (the stored
 // collections and backup files): keys, key order and defaults are fixed. Every fromJson raises
 // DataError for a value of the wrong JSON type or a missing id.
+//
+// Records are equal when every field is: figures compare exactly, since a record read back from
+// its JSON (or a backup) has to be the very one that was written, not one close to it.
 
 enum class DensityUnit { kgM3, gCm3 };
 enum class ReceiptKind { receipt, transfer };
@@ -43,6 +46,8 @@ struct Plant {
 
     void toJson(JsonWriter& out) const;
     static Plant fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const Plant&) const = default;
 };
 
 struct ChartData {
@@ -61,6 +66,8 @@ struct ChartData {
 
     void toJson(JsonWriter& out) const;
     static ChartData fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const ChartData&) const = default;
 };
 
 struct Tank {
@@ -79,6 +86,8 @@ struct Tank {
 
     void toJson(JsonWriter& out) const;
     static Tank fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const Tank&) const = default;
 };
 
 inline constexpr std::string_view kTagReceiptBefore = "receipt-before";
@@ -100,6 +109,8 @@ struct Reading {
 
     void toJson(JsonWriter& out) const;
     static Reading fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const Reading&) const = default;
 };
 
 struct Receipt {
@@ -122,6 +133,8 @@ struct Receipt {
 
     void toJson(JsonWriter& out) const;
     static Receipt fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const Receipt&) const = default;
 };
 
 struct AppSettings {
@@ -133,6 +146,8 @@ struct AppSettings {
 
     void toJson(JsonWriter& out) const;
     static AppSettings fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const AppSettings&) const = default;
 };
 
 // A new identifier: the present time in microseconds in base 36, then a random number below

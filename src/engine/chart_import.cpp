@@ -89,6 +89,8 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
     };
 
     Section section = Section::header;
+    bool dipHeader = false;
+    bool numbersInHeader = false;
     // Every line feed ends a line, so a text ending in one has a last, empty line; it is blank
     // and skipped like any other.
     for (std::size_t start = 0; start <= text.size();) {
@@ -109,6 +111,7 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
 
         if (label.starts_with("dip")) {
             section = Section::main;
+            dipHeader = true;
             continue;
         }
         if (label.starts_with("fraction") && label.find("threshold") == std::string::npos) {
@@ -118,6 +121,8 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
 
         if (section == Section::header) {
             const std::string value = fields.size() > 1 ? fields[1] : std::string();
+            if (!numbersInHeader && fields.size() > 1)
+                numbersInHeader = readNumber(fields[0]) && readNumber(value);
             if (label.starts_with("tank")) {
                 chart.tankName = value;
             } else if (label.starts_with("capacity")) {
@@ -153,6 +158,7 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
         }
     }
 
+    chart.rowsWithoutDipHeader = numbersInHeader && !dipHeader;
     if (capacityOverride)
         capacity = capacityOverride;
     chart.issues = std::move(parseIssues);

@@ -18,6 +18,10 @@ struct ParsedChart {
     std::string tankName;
     // Parse problems in line order, then the chart's own validation issues.
     std::vector<ChartIssue> issues;
+    // No "Dip" line in the whole text, yet lines of two numbers: rows that were there but, with no
+    // table begun, were taken for header lines and not read. Nothing is wrong with a header line,
+    // so no finding above says so; this lets a reader point to the layout.
+    bool rowsWithoutDipHeader = false;
 };
 
 // Never fails: every problem becomes an issue with its line number. A capacity given here is

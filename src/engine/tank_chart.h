@@ -9,6 +9,8 @@ namespace korvane {
 struct ChartPoint {
     double dip = 0;    // mm
     double volume = 0; // litres
+
+    bool operator==(const ChartPoint&) const = default;
 };
 
 enum class IssueLevel { error, warning };

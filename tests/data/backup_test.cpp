@@ -3,6 +3,7 @@
 #include "data/store.h"
 #include "data/version.h"
 #include "fake_backend.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -99,38 +100,22 @@ struct StoreOnFake {
 };
 
 Reading reading(std::string id, std::string tankId, int hour) {
-    Reading r;
-    r.id = std::move(id);
-    r.tankId = std::move(tankId);
-    r.at = DateTime::local(2024, 1, 1, hour, 0, 0, 123456);
-    r.dens = 991.3;
-    r.vol = 1234.5;
-    return r;
+    return records::reading(std::move(id), std::move(tankId),
+                            DateTime::local(2024, 1, 1, hour, 0, 0, 123456), 1234.5, 991.3, 0);
 }
 
 // A site with two plants, two tanks (one without readings), readings and a receipt.
 void fill(AppStore& store, const std::string& prefix) {
-    Plant plant;
-    plant.id = prefix + "p";
-    plant.name = prefix + " Company";
+    const Plant plant = records::plant(prefix + "p", prefix + " Company");
     store.savePlant(plant);
     Plant second = plant;
     second.id = prefix + "p2";
     store.savePlant(second);
-    for (const char* id : {"t1", "t2"}) {
-        Tank tank;
-        tank.id = prefix + id;
-        tank.plantId = plant.id;
-        store.saveTank(tank);
-    }
+    for (const char* id : {"t1", "t2"})
+        store.saveTank(records::tank(prefix + id, plant.id));
     const Reading before = reading(prefix + "r1", prefix + "t1", 8);
     const Reading after = reading(prefix + "r2", prefix + "t1", 9);
-    Receipt receipt;
-    receipt.id = prefix + "rc";
-    receipt.plantId = plant.id;
-    receipt.tankId = prefix + "t1";
-    receipt.before = before.id;
-    receipt.after = after.id;
+    Receipt receipt = records::receipt(prefix + "rc", plant.id, prefix + "t1", before.id, after.id);
     receipt.supplierMt = 12.5;
     store.saveReceipt(receipt, after, before);
 }

@@ -3,6 +3,7 @@
 // operation half-done.
 
 #include "data/store.h"
+#include "support/records.h"
 
 #include <csignal>
 #include <filesystem>
@@ -20,14 +21,10 @@ namespace fs = std::filesystem;
 const DateTime kFixedNow = DateTime::local(2025, 1, 1, 12);
 
 Reading makeReading(const std::string& id, const std::string& tankId, int index) {
-    Reading r;
-    r.id = id;
-    r.tankId = tankId;
-    r.at = kFixedNow.addMicros(static_cast<std::int64_t>(index) * 60'000'000);
+    Reading r = records::reading(id, tankId,
+                                 kFixedNow.addMicros(static_cast<std::int64_t>(index) * 60'000'000),
+                                 20000 + index * 10.0, 950.5, 15 + index % 7);
     r.dip = 1000 + index;
-    r.temp = 15 + index % 7;
-    r.dens = 950.5;
-    r.vol = 20000 + index * 10.0;
     return r;
 }
 
@@ -37,24 +34,12 @@ void runOperation(AppStore& store, int i) {
     const std::string n = std::to_string(i);
     const std::string tankId = "t" + std::to_string(i % 3);
     if (i == 0) {
-        Plant plant;
-        plant.id = "p";
-        plant.name = "Crash Test Ltd";
-        store.savePlant(plant);
+        store.savePlant(records::plant("p", "Crash Test Ltd"));
     } else if (i <= 3) {
-        Tank tank;
-        tank.id = "t" + std::to_string(i - 1);
-        tank.plantId = "p";
-        store.saveTank(tank);
+        store.saveTank(records::tank("t" + std::to_string(i - 1), "p"));
     } else if (i % 10 == 5) {
-        Receipt receipt;
-        receipt.id = "c" + n;
-        receipt.plantId = "p";
-        receipt.tankId = tankId;
-        receipt.before = "b" + n;
-        receipt.after = "a" + n;
-        store.saveReceipt(receipt, makeReading("a" + n, tankId, i),
-                          makeReading("b" + n, tankId, i));
+        store.saveReceipt(records::receipt("c" + n, "p", tankId, "b" + n, "a" + n),
+                          makeReading("a" + n, tankId, i), makeReading("b" + n, tankId, i));
     } else if (i % 20 == 15) {
         if (const Receipt* receipt = store.receiptById("c" + std::to_string(i - 10)))
             store.deleteReceipt(*receipt);

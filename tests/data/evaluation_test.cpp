@@ -1,4 +1,5 @@
 #include "data/evaluation.h"
+#include "support/records.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -7,31 +8,21 @@ namespace korvane {
 namespace {
 
 Tank tankWithChart(double deadStockMt = 0, std::optional<double> capacityMt = std::nullopt) {
-    Tank tank;
-    tank.id = "t1";
+    Tank tank = records::tank("t1", "p1", "T1", records::straightChart(3, 1000, 20000));
     tank.deadStockMt = deadStockMt;
     tank.capacityMt = capacityMt;
-    ChartData chart;
-    chart.points = {{0, 0}, {1000, 20000}, {2000, 40000}};
-    tank.chart = chart;
     return tank;
 }
 
 // A reading whose quantity is close to `mt` metric tons: 850.0 kg/m³ at 15 °C gives VCF 1 and
 // WCF 0.8489, so the volume sets the mass.
 Reading readingOfMass(double mt, std::string id = "r") {
-    Reading reading;
-    reading.id = std::move(id);
-    reading.tankId = "t1";
-    reading.temp = 15;
-    reading.dens = 850;
-    reading.vol = std::round(mt * 1000 / 0.8489);
-    return reading;
+    return records::reading(std::move(id), "t1", DateTime::local(2024, 3, 5, 8),
+                            std::round(mt * 1000 / 0.8489));
 }
 
 TEST(DipInput, ConvertsTheDipAndDecidesWhetherItCanBeSaved) {
-    Tank noChart;
-    noChart.id = "bare";
+    const Tank noChart = records::tank("bare");
     const DipInput bare(noChart, 500, 15.0, 850.0, 0.0011);
     EXPECT_EQ(bare.dipError(), "No calibration chart for this tank.");
     EXPECT_FALSE(bare.volume());

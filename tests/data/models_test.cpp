@@ -1,6 +1,7 @@
 #include "data/json.h"
 #include "data/json_read.h"
 #include "data/models.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 #include <limits>
@@ -34,84 +35,12 @@ std::string failure(const std::string& text) {
     return "(no failure)";
 }
 
-// Records compared field by field, so that a failure names the field.
-void expectSame(const ChartData& a, const ChartData& b) {
-    ASSERT_EQ(a.points.size(), b.points.size());
-    for (std::size_t i = 0; i < a.points.size(); ++i) {
-        EXPECT_EQ(a.points[i].dip, b.points[i].dip);
-        EXPECT_EQ(a.points[i].volume, b.points[i].volume);
-    }
-    EXPECT_EQ(a.fraction, b.fraction);
-    EXPECT_EQ(a.fractionThresholdMm, b.fractionThresholdMm);
-    EXPECT_EQ(a.sourceName, b.sourceName);
-    EXPECT_EQ(a.importedAt, b.importedAt);
-}
-
-void expectSame(const Tank& a, const Tank& b) {
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.plantId, b.plantId);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.capacityMt, b.capacityMt);
-    EXPECT_EQ(a.deadStockMt, b.deadStockMt);
-    EXPECT_EQ(a.sortOrder, b.sortOrder);
-    ASSERT_EQ(a.chart.has_value(), b.chart.has_value());
-    if (a.chart)
-        expectSame(*a.chart, *b.chart);
-}
-
-void expectSame(const Plant& a, const Plant& b) {
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.name, b.name);
-    EXPECT_EQ(a.site, b.site);
-    EXPECT_EQ(a.address, b.address);
-    EXPECT_EQ(a.wcfOffset, b.wcfOffset);
-    EXPECT_EQ(a.receiptTitle, b.receiptTitle);
-}
-
-void expectSame(const Reading& a, const Reading& b) {
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.tankId, b.tankId);
-    EXPECT_EQ(a.at, b.at);
-    EXPECT_EQ(a.dip, b.dip);
-    EXPECT_EQ(a.temp, b.temp);
-    EXPECT_EQ(a.dens, b.dens);
-    EXPECT_EQ(a.vol, b.vol);
-    EXPECT_EQ(a.wcfOff, b.wcfOff);
-    EXPECT_EQ(a.createdAt, b.createdAt);
-    EXPECT_EQ(a.editedAt, b.editedAt);
-    EXPECT_EQ(a.editReason, b.editReason);
-    EXPECT_EQ(a.tag, b.tag);
-}
-
-void expectSame(const Receipt& a, const Receipt& b) {
-    EXPECT_EQ(a.id, b.id);
-    EXPECT_EQ(a.plantId, b.plantId);
-    EXPECT_EQ(a.tankId, b.tankId);
-    EXPECT_EQ(a.before, b.before);
-    EXPECT_EQ(a.after, b.after);
-    EXPECT_EQ(a.kind, b.kind);
-    EXPECT_EQ(a.supplier, b.supplier);
-    EXPECT_EQ(a.carrier, b.carrier);
-    EXPECT_EQ(a.reference, b.reference);
-    EXPECT_EQ(a.formNo, b.formNo);
-    EXPECT_EQ(a.supplierMt, b.supplierMt);
-    EXPECT_EQ(a.note, b.note);
-    EXPECT_EQ(a.createdAt, b.createdAt);
-}
-
-void expectSame(const AppSettings& a, const AppSettings& b) {
-    EXPECT_EQ(a.setupDone, b.setupDone);
-    EXPECT_EQ(a.themeMode, b.themeMode);
-    EXPECT_EQ(a.densityUnit, b.densityUnit);
-    EXPECT_EQ(a.activePlantId, b.activePlantId);
-    EXPECT_EQ(a.lastBackupAt, b.lastBackupAt);
-}
-
 template <class Record>
 void expectRoundTrip(const Record& record) {
     const std::string text = written(record);
     SCOPED_TRACE(text);
-    expectSame(read<Record>(text), record);
+    // A failure prints both records as JSON, so the field that differs can be read off.
+    EXPECT_EQ(read<Record>(text), record);
     EXPECT_EQ(written(read<Record>(text)), text);
 }
 

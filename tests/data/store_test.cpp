@@ -1,5 +1,6 @@
 #include "data/store.h"
 #include "fake_backend.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -24,46 +25,21 @@ struct Fixture {
     ~Fixture() { setDiagnosticLog(nullptr); }
 };
 
-Plant plant(std::string id, std::string name = "Acme") {
-    Plant p;
-    p.id = std::move(id);
-    p.name = std::move(name);
-    return p;
-}
+using records::plant;
+using records::reading;
 
+// The tanks here have a chart, so that their readings convert.
 Tank tank(std::string id, std::string plantId, std::string name, std::int64_t sortOrder = 0) {
-    Tank t;
-    t.id = std::move(id);
-    t.plantId = std::move(plantId);
-    t.name = std::move(name);
+    Tank t = records::tank(std::move(id), std::move(plantId), std::move(name),
+                           records::straightChart(2, 1000, 20000));
     t.sortOrder = sortOrder;
-    ChartData chart;
-    chart.points = {{0, 0}, {1000, 20000}};
-    t.chart = chart;
     return t;
 }
 
-Reading reading(std::string id, std::string tankId, DateTime at, double vol = 10000) {
-    Reading r;
-    r.id = std::move(id);
-    r.tankId = std::move(tankId);
-    r.at = at;
-    r.temp = 15;
-    r.dens = 850;
-    r.vol = vol;
-    return r;
-}
-
+// A receipt into tank t1 of site p1.
 Receipt receipt(std::string id, std::string before, std::string after,
                 ReceiptKind kind = ReceiptKind::receipt) {
-    Receipt r;
-    r.id = std::move(id);
-    r.plantId = "p1";
-    r.tankId = "t1";
-    r.before = std::move(before);
-    r.after = std::move(after);
-    r.kind = kind;
-    return r;
+    return records::receipt(std::move(id), "p1", "t1", std::move(before), std::move(after), kind);
 }
 
 TEST(AppStore, FreshProfileStartsEmptyWithoutALogLine) {

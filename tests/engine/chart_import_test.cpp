@@ -211,6 +211,26 @@ TEST(ChartImport, SectionsHeadersAndLabels) {
     EXPECT_EQ(parseChartCsv("Tank,A\nTank name\nDip\n0,0\n10,1").tankName, "");
 }
 
+// Rows of numbers with no "Dip" line to begin the table are taken for header lines and not read;
+// the parse says so, as none of its findings would.
+TEST(ChartImport, TellsOfRowsWithoutADipLine) {
+    const struct {
+        const char* text;
+        bool rowsWithoutDipHeader;
+    } cases[] = {
+        {"0,0\n10,1890\n20,3790\n", true},
+        {"0\t0\n10\t1,890\n", true},                            // copied from a spreadsheet
+        {"Tank name,T1\nVolume (L),Dip\n0,0\n10,1890\n", true}, // the columns' names swapped
+        {"5,50\nDip (mm),Volume (L)\n0,0\n10,1890\n", false},   // a table was begun
+        {"Fraction (mm),Volume (L)\n1,189\n", false},           // read as the fraction table
+        {"Tank name,T1\nCapacity (L),100000\n", false},         // header lines, no rows
+        {"0\n10\n", false},                                     // not two numbers
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseChartCsv(c.text).rowsWithoutDipHeader, c.rowsWithoutDipHeader) << c.text;
+}
+
 TEST(ChartImport, AGivenCapacityReplacesTheTextsOwn) {
     const char* const text = "Capacity,100000\nDip\n0,0\n10,94000\n";
     const char* const warning = "WARNING: Highest chart volume (94000 L) differs from the stated "

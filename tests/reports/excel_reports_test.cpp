@@ -2,6 +2,7 @@
 #include "engine/number_text.h"
 #include "reports/excel_reports.h"
 #include "reports/report_error.h"
+#include "support/records.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -51,12 +52,8 @@ std::string lines(std::initializer_list<std::string> items) {
 }
 
 Reading reading(DateTime at, std::int64_t dip, double temp, double dens, double vol) {
-    Reading r;
-    r.at = at;
+    Reading r = records::reading("", "", at, vol, dens, temp);
     r.dip = dip;
-    r.temp = temp;
-    r.dens = dens;
-    r.vol = vol;
     return r;
 }
 
@@ -278,8 +275,7 @@ print(ws['E6'].alignment.wrap_text, ws['A6'].alignment.horizontal, ws['E6'].alig
 // ---- Receipt ------------------------------------------------------------------------------------
 
 ReceiptReportData receiptData(ReceiptKind kind, Reading before, Reading after) {
-    Tank tank;
-    tank.name = "Tank 1";
+    Tank tank = records::tank("", "", "Tank 1");
     tank.deadStockMt = 1;
     ReceiptReportData data;
     data.header = {"Acme", "", ""};

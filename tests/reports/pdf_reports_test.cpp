@@ -8,6 +8,7 @@
 #include "reports/receipt_pdf.h"
 #include "reports/report_error.h"
 #include "reports/report_fonts.h"
+#include "support/records.h"
 
 #include <QFile>
 #include <QFontDatabase>
@@ -147,13 +148,8 @@ const DateTime kDay = DateTime::local(2024, 3, 5);
 
 DailyRow tankRow(const std::string& name, double vol, double dens, double temp, DateTime at,
                  bool carried = false, double dead = 1.5) {
-    Reading reading;
-    reading.tankId = name;
-    reading.at = at;
+    Reading reading = records::reading("", name, at, vol, dens, temp);
     reading.dip = 1234;
-    reading.temp = temp;
-    reading.dens = dens;
-    reading.vol = vol;
     DailyRow row;
     row.tankName = name;
     row.reading = reading;
@@ -191,21 +187,12 @@ struct ReceiptCase {
 };
 
 ReceiptReportData receiptData(const ReceiptCase& c) {
-    Tank tank;
-    tank.id = "t1";
-    tank.name = "Tank 2";
-    Reading low;
-    low.at = DateTime::local(2024, 3, 5, 8, 10);
+    const Tank tank = records::tank("t1", "", "Tank 2");
+    Reading low = records::reading("", "", DateTime::local(2024, 3, 5, 8, 10), 200000, 985.6, 29.5);
     low.dip = 800;
-    low.temp = 29.5;
-    low.dens = 985.6;
-    low.vol = 200000;
-    Reading high = low;
-    high.at = DateTime::local(2024, 3, 5, 14, 40);
+    Reading high =
+        records::reading("", "", DateTime::local(2024, 3, 5, 14, 40), 520000, 986.1, 36.25);
     high.dip = 2100;
-    high.temp = 36.25;
-    high.dens = 986.1;
-    high.vol = 520000;
     Receipt receipt;
     receipt.kind = c.kind;
     receipt.supplier = c.kind == ReceiptKind::receipt ? "Nordic Bunker AS" : "Plant B";

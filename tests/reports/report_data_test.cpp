@@ -1,6 +1,7 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "reports/report_data.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +20,7 @@ struct Fixture {
         store = AppStore::open(std::make_unique<MemoryBackend>());
         if (!withPlant)
             return;
-        Plant p;
-        p.id = "p1";
-        p.name = "Acme Fuels";
+        Plant p = records::plant("p1", "Acme Fuels");
         p.site = "North Yard";
         p.address = "1 Dock Road";
         p.wcfOffset = 0.0012;
@@ -31,31 +30,15 @@ struct Fixture {
     ~Fixture() { Clock::set({}); }
 
     void addTank(std::string id, std::int64_t sortOrder, double deadStockMt) {
-        Tank t;
-        t.id = id;
-        t.plantId = "p1";
-        t.name = "Tank " + id;
+        Tank t = records::tank(id, "p1", "Tank " + id, records::straightChart(2, 1000, 50000));
         t.sortOrder = sortOrder;
         t.deadStockMt = deadStockMt;
-        ChartData chart;
-        chart.points = {{0, 0}, {1000, 50000}};
-        t.chart = chart;
         store->saveTank(t);
     }
 };
 
-// At 15 °C and 850 kg/m³ the VCF is 1 and the WCF 0.8489 (with the stored default offset), so
-// a reading of V litres is V net litres and V × 0.8489 / 1000 MT.
-Reading reading(std::string id, std::string tankId, DateTime at, double vol, double dens = 850) {
-    Reading r;
-    r.id = std::move(id);
-    r.tankId = std::move(tankId);
-    r.at = at;
-    r.temp = 15;
-    r.dens = dens;
-    r.vol = vol;
-    return r;
-}
+// Readings at 15 °C and 850 kg/m³ unless told: V litres are V net litres and V × 0.8489 / 1000 MT.
+using records::reading;
 
 std::vector<std::string> names(const std::vector<DailyRow>& rows) {
     std::vector<std::string> out;
@@ -215,13 +198,7 @@ struct ReceiptFixture : Fixture {
         Reading before = reading(id + "-b", "A", DateTime::local(2024, 3, 5, 8), beforeL);
         Reading after = reading(id + "-a", "A", DateTime::local(2024, 3, 5, 11), afterL);
         after.wcfOff = 0.0013;
-        Receipt r;
-        r.id = id;
-        r.plantId = "p1";
-        r.tankId = "A";
-        r.before = before.id;
-        r.after = after.id;
-        r.kind = kind;
+        Receipt r = records::receipt(id, "p1", "A", before.id, after.id, kind);
         r.formNo = "FD/1042";
         store->saveReceipt(r, after, before);
         return r;

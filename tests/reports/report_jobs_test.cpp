@@ -1,6 +1,7 @@
 #include "data/store.h"
 #include "reports/deliver.h"
 #include "reports/report_jobs.h"
+#include "support/records.h"
 
 #include <gtest/gtest.h>
 
@@ -13,30 +14,13 @@ struct Site {
     Receipt receipt;
 
     Site() {
-        Plant plant;
-        plant.id = "p";
-        plant.name = "Acme";
-        store->savePlant(plant);
-        Tank tank;
-        tank.id = "t";
-        tank.plantId = "p";
-        tank.name = "T1";
-        store->saveTank(tank);
-        Reading before, after;
-        before.id = "b";
-        after.id = "a";
-        before.tankId = after.tankId = "t";
-        before.at = DateTime::local(2024, 3, 5, 8);
-        after.at = DateTime::local(2024, 3, 5, 11);
-        before.temp = after.temp = 15;
-        before.dens = after.dens = 950;
-        before.vol = 10000;
-        after.vol = 50000;
-        receipt.id = "r";
-        receipt.plantId = "p";
-        receipt.tankId = "t";
-        receipt.before = "b";
-        receipt.after = "a";
+        store->savePlant(records::plant("p", "Acme"));
+        store->saveTank(records::tank("t", "p", "T1"));
+        const Reading before =
+            records::reading("b", "t", DateTime::local(2024, 3, 5, 8), 10000, 950);
+        const Reading after =
+            records::reading("a", "t", DateTime::local(2024, 3, 5, 11), 50000, 950);
+        receipt = records::receipt("r", "p", "t", "b", "a");
         receipt.formNo = "FD/1042";
         store->saveReceipt(receipt, after, before);
     }

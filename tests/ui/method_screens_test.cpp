@@ -7,8 +7,6 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
 

@@ -2,6 +2,8 @@
 #include "app/root_gate.h"
 #include "data/store.h"
 #include "flaky_backend.h"
+#include "screen_test.h"
+#include "support/records.h"
 #include "ui/screens/chart_card.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/tank_editor.h"
@@ -25,6 +27,8 @@
 namespace korvane {
 namespace {
 
+using namespace screen_test;
+
 // The whole window on a store in memory, as a new user first sees it.
 struct Setup : ::testing::Test {
     FlakyBackend* backend = new FlakyBackend;
@@ -47,36 +51,10 @@ struct Setup : ::testing::Test {
         settle();
         return *window;
     }
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
     QWidget* top() const { return window->rootStack()->top(); }
 
-    void type(QWidget* in, const char* name, const QString& text) {
-        auto* input = in->findChild<QLineEdit*>(QString::fromLatin1(name));
-        ASSERT_NE(input, nullptr) << name;
-        input->setFocus();
-        input->selectAll();
-        QTest::keyClick(input, Qt::Key_Backspace);
-        QTest::keyClicks(input, text);
-    }
-    static QString text(QWidget* in, const char* name) {
-        auto* label = in->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
-    static void click(QWidget* in, const char* name) {
-        auto* button = in->findChild<QAbstractButton*>(QString::fromLatin1(name));
-        ASSERT_NE(button, nullptr) << name;
-        ASSERT_TRUE(button->isEnabled()) << name;
-        QTest::mouseClick(button, Qt::LeftButton);
-        settle();
-    }
-
     Plant savedPlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "ABC Energy Ltd";
+        Plant plant = records::plant("p1", "ABC Energy Ltd");
         plant.site = "Main depot";
         plant.address = "Dhaka";
         plant.wcfOffset = 0.0012;
@@ -84,10 +62,7 @@ struct Setup : ::testing::Test {
         return plant;
     }
     Tank savedTank(std::optional<double> capacity, double dead) {
-        Tank tank;
-        tank.id = "t1";
-        tank.plantId = "p1";
-        tank.name = "HFO Tank 01";
+        Tank tank = records::tank("t1", "p1", "HFO Tank 01");
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
         store->saveTank(tank);

@@ -1,4 +1,6 @@
 #include "data/store.h"
+#include "screen_test.h"
+#include "support/records.h"
 #include "ui/shell/desktop_frame.h"
 #include "ui/shell/desktop_window.h"
 #include "ui/shell/home.h"
@@ -16,6 +18,8 @@
 namespace korvane {
 namespace {
 
+using screen_test::settle;
+
 // A store in memory with its notifier; the home tab starts at Calculator for every test.
 struct Shell : ::testing::Test {
     std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
@@ -25,11 +29,6 @@ struct Shell : ::testing::Test {
     ~Shell() override {
         HomeTab::instance().setIndex(0);
         setWindowControlsAvailable(false);
-    }
-
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
     }
 };
 
@@ -86,26 +85,9 @@ TEST_F(Shell, SettingsDotFollowsBackupDue) {
     EXPECT_FALSE(store->backupDue());
     EXPECT_FALSE(home.sideButton(3)->hasDot());
 
-    Plant plant;
-    plant.id = "p1";
-    plant.name = "Depot";
-    store->savePlant(plant);
-    Tank tank;
-    tank.id = "t1";
-    tank.plantId = "p1";
-    tank.name = "T1";
-    ChartData chart;
-    chart.points = {{0, 0}, {1000, 20000}};
-    tank.chart = chart;
-    store->saveTank(tank);
-    Reading reading;
-    reading.id = "r1";
-    reading.tankId = "t1";
-    reading.at = DateTime::local(2024, 3, 4, 8);
-    reading.temp = 15;
-    reading.dens = 850;
-    reading.vol = 10000;
-    store->addReading(reading);
+    store->savePlant(records::plant("p1", "Depot"));
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(2, 1000, 20000)));
+    store->addReading(records::reading("r1", "t1", DateTime::local(2024, 3, 4, 8)));
     ASSERT_TRUE(store->backupDue());
     EXPECT_TRUE(home.sideButton(3)->hasDot());
     EXPECT_TRUE(home.bottomButton(3)->hasDot());

@@ -1,6 +1,8 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "flaky_backend.h"
+#include "screen_test.h"
+#include "support/records.h"
 #include "ui/screens/chart_card.h"
 #include "ui/screens/chart_template.h"
 #include "ui/screens/setup_screens.h"
@@ -15,17 +17,16 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
+
+using namespace screen_test;
 
 const QString kDash = QStringLiteral("\u2014");
 
@@ -53,14 +54,6 @@ const QStringList kSampleSummary = {
 const QStringList kAllClear = {QStringLiteral("Dip increasing, no duplicates"),
                                QStringLiteral("Volume never decreases")};
 
-// `rows` rows at a 10 mm step from 0 mm, 189 L per 10 mm.
-ChartData straightChart(int rows) {
-    ChartData chart;
-    for (int i = 0; i < rows; ++i)
-        chart.points.push_back({10.0 * i, 189.0 * i});
-    return chart;
-}
-
 class TankEditorTest : public ::testing::Test {
 protected:
     FlakyBackend* backend = new FlakyBackend;
@@ -82,21 +75,12 @@ protected:
         ConfirmDialog::clearNextAnswer();
     }
 
-    void savePlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "Harbour Fuels";
-        store->savePlant(plant);
-    }
+    void savePlant() { store->savePlant(records::plant("p1", "Harbour Fuels")); }
     Tank saveTank(const std::string& name, std::optional<double> capacity, double dead,
                   std::optional<ChartData> chart = std::nullopt) {
-        Tank tank;
-        tank.id = "t-" + name;
-        tank.plantId = "p1";
-        tank.name = name;
+        Tank tank = records::tank("t-" + name, "p1", name, std::move(chart));
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
-        tank.chart = std::move(chart);
         store->saveTank(tank);
         return *store->tankById(tank.id);
     }
@@ -110,49 +94,21 @@ protected:
         EXPECT_TRUE(QTest::qWaitForWindowActive(&stack));
         return *screen;
     }
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
-
-    QLineEdit* input(const char* name) const {
-        return screen->findChild<QLineEdit*>(QString::fromLatin1(name));
-    }
-    void type(const char* name, const QString& text) {
-        QLineEdit* field = input(name);
-        ASSERT_NE(field, nullptr) << name;
-        field->setFocus();
-        field->selectAll();
-        QTest::keyClick(field, Qt::Key_Backspace);
-        QTest::keyClicks(field, text);
-    }
-    QString text(const char* name) const {
-        auto* label = screen->findChild<QLabel*>(QString::fromLatin1(name));
-        return label ? label->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
-    template <typename T = QWidget>
-    T* part(const char* name) const {
-        auto* found = screen->findChild<T*>(QString::fromLatin1(name));
-        EXPECT_NE(found, nullptr) << name;
-        return found;
-    }
-    bool shown(const char* name) const { return part(name)->isVisibleTo(screen); }
-    void click(const char* name) { QTest::mouseClick(part<QAbstractButton>(name), Qt::LeftButton); }
     void paste(const QString& chart) {
         PasteChartDialog::setNextAnswer(chart);
-        click("pasteButton");
+        click(screen, "pasteButton");
     }
     // A button's label as it shows: "&&" is an ampersand, a single "&" marks a shortcut.
     QString shownText(const char* name) const {
-        QString text = part<QAbstractButton>(name)->text();
+        QString text = part<QAbstractButton>(screen, name)->text();
         return text.replace(QStringLiteral("&&"), QStringLiteral("\x01"))
             .remove(QLatin1Char('&'))
             .replace(QLatin1Char('\x01'), QLatin1Char('&'));
     }
-    bool saveEnabled() const { return part<QPushButton>("saveButton")->isEnabled(); }
-    QCheckBox* confirmBox() const { return part<QCheckBox>("confirmBox"); }
-    QStringList summary() const { return part<ChartSummary>("chartSummary")->values(); }
-    QStringList checks() const { return part<ChartChecks>("chartChecks")->lines(); }
+    bool saveEnabled() const { return part<QPushButton>(screen, "saveButton")->isEnabled(); }
+    QCheckBox* confirmBox() const { return part<QCheckBox>(screen, "confirmBox"); }
+    QStringList summary() const { return part<ChartSummary>(screen, "chartSummary")->values(); }
+    QStringList checks() const { return part<ChartChecks>(screen, "chartChecks")->lines(); }
     QString notice() {
         FloatingNotice* shownNotice = currentNotice(&stack);
         return shownNotice ? shownNotice->text() : QString();
@@ -164,22 +120,22 @@ TEST_F(TankEditorTest, NewTankFromAPastedChartIsCheckedConfirmedAndSaved) {
     open();
     EXPECT_EQ(screen->header()->title(), QStringLiteral("Add tank"));
     EXPECT_FALSE(saveEnabled());
-    EXPECT_FALSE(shown("confirmBox"));
-    EXPECT_FALSE(shown("fileRow"));
+    EXPECT_FALSE(shown(screen, "confirmBox"));
+    EXPECT_FALSE(shown(screen, "fileRow"));
     EXPECT_EQ(shownText("pickFileButton"), QStringLiteral("Choose CSV file"));
-    type("capacityField", QStringLiteral("1700"));
-    type("deadField", QStringLiteral("200"));
+    type(screen, "capacityField", QStringLiteral("1700"));
+    type(screen, "deadField", QStringLiteral("200"));
 
     paste(sampleChart());
-    EXPECT_EQ(input("nameField")->text(), QStringLiteral("HFO Tank 01"));
-    EXPECT_EQ(part<ChartFileRow>("fileRow")->title(), QStringLiteral("Pasted text"));
-    EXPECT_EQ(part<ChartFileRow>("fileRow")->subtitle(), QStringLiteral("4 rows read"));
+    EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), QStringLiteral("HFO Tank 01"));
+    EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->title(), QStringLiteral("Pasted text"));
+    EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->subtitle(), QStringLiteral("4 rows read"));
     EXPECT_EQ(summary(), kSampleSummary);
     EXPECT_EQ(checks(), kAllClear);
     EXPECT_EQ(shownText("pickFileButton"), QStringLiteral("Replace with file"));
 
-    ASSERT_TRUE(shown("spotCheck"));
-    EXPECT_EQ(text("spotResult"), kDash);
+    ASSERT_TRUE(shown(screen, "spotCheck"));
+    EXPECT_EQ(text(screen, "spotResult"), kDash);
     const struct {
         QString dip, result;
     } spots[] = {
@@ -189,18 +145,18 @@ TEST_F(TankEditorTest, NewTankFromAPastedChartIsCheckedConfirmedAndSaved) {
         {QString(), kDash},
     };
     for (const auto& spot : spots) {
-        type("spotDipField", spot.dip);
-        EXPECT_EQ(text("spotResult"), spot.result) << spot.dip.toStdString();
+        type(screen, "spotDipField", spot.dip);
+        EXPECT_EQ(text(screen, "spotResult"), spot.result) << spot.dip.toStdString();
     }
 
     // Nothing is saved until the chart is confirmed against the certificate.
-    EXPECT_TRUE(shown("confirmBox"));
+    EXPECT_TRUE(shown(screen, "confirmBox"));
     EXPECT_TRUE(confirmBox()->isEnabled());
     EXPECT_FALSE(confirmBox()->isChecked());
     EXPECT_FALSE(saveEnabled());
     confirmBox()->click();
     ASSERT_TRUE(saveEnabled());
-    click("saveButton");
+    click(screen, "saveButton");
     settle();
 
     ASSERT_EQ(store->activeTanks().size(), 1u);
@@ -235,17 +191,17 @@ TEST_F(TankEditorTest, DeadStockMustBeBelowAPositiveCapacity) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE((c.capacity + QStringLiteral(" / ") + c.dead).toStdString());
-        type("capacityField", c.capacity);
-        type("deadField", c.dead);
-        EXPECT_EQ(part<NumberField>("deadFieldBox")->error(),
+        type(screen, "capacityField", c.capacity);
+        type(screen, "deadField", c.dead);
+        EXPECT_EQ(part<NumberField>(screen, "deadFieldBox")->error(),
                   c.error ? QStringLiteral("Must be less than the capacity") : QString());
         EXPECT_EQ(saveEnabled(), !c.error);
     }
 
     // An empty capacity is saved as none.
-    type("capacityField", QString());
-    type("deadField", QStringLiteral("50"));
-    click("saveButton");
+    type(screen, "capacityField", QString());
+    type(screen, "deadField", QStringLiteral("50"));
+    click(screen, "saveButton");
     const Tank& saved = *store->tankById("t-T1");
     EXPECT_EQ(saved.capacityMt, std::nullopt);
     EXPECT_EQ(saved.deadStockMt, 50.0);
@@ -268,9 +224,9 @@ TEST_F(TankEditorTest, AnEditedTankOpensWithItsFiguresAsTyped) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.capacityText.toStdString());
         open(saveTank("T1", c.capacity, c.dead));
-        EXPECT_EQ(input("capacityField")->text(), c.capacityText);
-        EXPECT_EQ(input("deadField")->text(), c.deadText);
-        click("saveButton");
+        EXPECT_EQ(part<QLineEdit>(screen, "capacityField")->text(), c.capacityText);
+        EXPECT_EQ(part<QLineEdit>(screen, "deadField")->text(), c.deadText);
+        click(screen, "saveButton");
         settle();
         EXPECT_EQ(store->tankById("t-T1")->capacityMt, c.capacity);
         EXPECT_EQ(store->tankById("t-T1")->deadStockMt, c.dead);
@@ -330,15 +286,52 @@ TEST_F(TankEditorTest, WhatTheChecksShowAndWhenAChartCanBeConfirmed) {
         SCOPED_TRACE(c.name);
         paste(c.chart);
         EXPECT_EQ(checks(), c.lines);
-        EXPECT_EQ(part<ChartChecks>("chartChecks")->glyphs(), c.glyphs);
-        EXPECT_EQ(shown("chartSummary"), c.summary);
-        EXPECT_EQ(shown("spotCheck"), c.confirmable);
-        EXPECT_TRUE(shown("confirmBox"));
+        EXPECT_EQ(part<ChartChecks>(screen, "chartChecks")->glyphs(), c.glyphs);
+        EXPECT_EQ(shown(screen, "chartSummary"), c.summary);
+        EXPECT_EQ(shown(screen, "spotCheck"), c.confirmable);
+        EXPECT_TRUE(shown(screen, "confirmBox"));
         EXPECT_EQ(confirmBox()->isEnabled(), c.confirmable);
-        type("nameField", QStringLiteral("T1"));
+        type(screen, "nameField", QStringLiteral("T1"));
         if (c.confirmable)
             confirmBox()->click();
         EXPECT_EQ(saveEnabled(), c.confirmable);
+    }
+}
+
+// Rows pasted without the "Dip" line that begins the table are not read: under the parser's own
+// findings, one more line says why and where to look.
+TEST_F(TankEditorTest, RowsWithoutADipLinePointToTheTemplate) {
+    const QString tooShort = QStringLiteral("The chart needs at least two dip/volume rows.");
+    const QString hint =
+        QStringLiteral("No \u201CDip\u201D header line found: the template shows the layout.");
+    const struct {
+        const char* name;
+        QString chart;
+        QString rowsRead;
+        QStringList lines;
+    } cases[] = {
+        {"comma-separated",
+         QStringLiteral("0,0\n10,1890\n20,3790\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort, hint}},
+        {"copied from a spreadsheet",
+         QStringLiteral("Tank name\tT1\n0\t0\n10\t1890\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort, hint}},
+        {"with the Dip line", QStringLiteral("Dip (mm),Volume (L)\n0,0\n10,1890\n"),
+         QStringLiteral("2 rows read"), kAllClear},
+        {"no rows at all",
+         QStringLiteral("Tank name,T1\n"),
+         QStringLiteral("0 rows read"),
+         {tooShort}},
+    };
+    savePlant();
+    open();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        paste(c.chart);
+        EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->subtitle(), c.rowsRead);
+        EXPECT_EQ(checks(), c.lines);
     }
 }
 
@@ -353,9 +346,10 @@ TEST_F(TankEditorTest, PastingFillsOnlyAnEmptyName) {
     };
     for (const auto& c : cases) {
         open();
-        type("nameField", c.typed);
+        type(screen, "nameField", c.typed);
         paste(sampleChart());
-        EXPECT_EQ(input("nameField")->text(), c.expected) << c.typed.toStdString();
+        EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), c.expected)
+            << c.typed.toStdString();
     }
 
     // A cancelled or blank paste changes nothing; a new chart must be confirmed again.
@@ -363,7 +357,7 @@ TEST_F(TankEditorTest, PastingFillsOnlyAnEmptyName) {
     paste(sampleChart());
     confirmBox()->click();
     PasteChartDialog::setNextAnswer(std::nullopt);
-    click("pasteButton");
+    click(screen, "pasteButton");
     paste(QStringLiteral(" \n\t\n"));
     EXPECT_EQ(summary(), kSampleSummary);
     EXPECT_TRUE(confirmBox()->isChecked());
@@ -403,10 +397,10 @@ TEST_F(TankEditorTest, ChartFilesReadTheSameInEveryEncoding) {
             return std::optional<OpenedFile>(OpenedFile{QStringLiteral("north.csv"), c.bytes});
         });
         open();
-        click("pickFileButton");
+        click(screen, "pickFileButton");
         EXPECT_EQ(filterSeen, QStringLiteral("Chart (CSV) (*.csv *.txt)"));
-        EXPECT_EQ(part<ChartFileRow>("fileRow")->title(), QStringLiteral("north.csv"));
-        EXPECT_EQ(input("nameField")->text(), QStringLiteral("Tänk Ø1"));
+        EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->title(), QStringLiteral("north.csv"));
+        EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), QStringLiteral("Tänk Ø1"));
         EXPECT_EQ(summary(), kSampleSummary);
         EXPECT_EQ(checks(), kAllClear);
     }
@@ -417,13 +411,13 @@ TEST_F(TankEditorTest, AFileThatCannotBeReadOrIsNotChosenChangesNothing) {
     open();
     setOpenFileHook(
         [](const QString&) -> std::optional<OpenedFile> { throw FileError("Permission denied"); });
-    click("pickFileButton");
+    click(screen, "pickFileButton");
     EXPECT_EQ(notice(), QStringLiteral("Could not open the file: Permission denied"));
-    EXPECT_FALSE(shown("fileRow"));
+    EXPECT_FALSE(shown(screen, "fileRow"));
     setOpenFileHook([](const QString&) { return std::optional<OpenedFile>(); });
-    click("pickFileButton");
-    EXPECT_FALSE(shown("fileRow"));
-    EXPECT_FALSE(shown("confirmBox"));
+    click(screen, "pickFileButton");
+    EXPECT_FALSE(shown(screen, "fileRow"));
+    EXPECT_FALSE(shown(screen, "confirmBox"));
 }
 
 TEST(FileOpen, ReadsTheWholeFileUnderItsNameWithoutFolders) {
@@ -442,25 +436,25 @@ TEST(FileOpen, ReadsTheWholeFileUnderItsNameWithoutFolders) {
 
 TEST_F(TankEditorTest, ChangingOnlyTheNameKeepsTheStoredChart) {
     savePlant();
-    ChartData chart = straightChart(181);
+    ChartData chart = records::straightChart(181, 10, 189);
     chart.sourceName = "north.csv";
     chart.importedAt = DateTime::local(2023, 1, 2, 8, 0);
     open(saveTank("T1", 1700, 200, chart));
     EXPECT_EQ(screen->header()->title(), QStringLiteral("Tank details"));
     EXPECT_EQ(shownText("saveButton"), QStringLiteral("Save changes"));
-    EXPECT_EQ(part<ChartFileRow>("fileRow")->title(), QStringLiteral("north.csv"));
-    EXPECT_EQ(part<ChartFileRow>("fileRow")->subtitle(),
+    EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->title(), QStringLiteral("north.csv"));
+    EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->subtitle(),
               QStringLiteral("Imported 02-Jan-23 \u00B7 181 rows"));
     EXPECT_EQ(summary(),
               (QStringList{QStringLiteral("181"), QStringLiteral("10 mm"),
                            QStringLiteral("0 \u2013 1,800 mm"), QStringLiteral("0 \u2013 34,020 L"),
                            QStringLiteral("None"), kDash}));
-    EXPECT_FALSE(shown("chartChecks"));
-    EXPECT_FALSE(shown("confirmBox"));
+    EXPECT_FALSE(shown(screen, "chartChecks"));
+    EXPECT_FALSE(shown(screen, "confirmBox"));
     EXPECT_EQ(shownText("pickFileButton"), QStringLiteral("Replace with file"));
 
-    type("nameField", QStringLiteral("North tank"));
-    click("saveButton");
+    type(screen, "nameField", QStringLiteral("North tank"));
+    click(screen, "saveButton");
     settle();
     const Tank& saved = *store->tankById("t-T1");
     EXPECT_EQ(saved.name, "North tank");
@@ -487,24 +481,20 @@ TEST_F(TankEditorTest, DeleteNamesTheReadingsThatGoWithTheTank) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.readings);
-        const Tank tank = saveTank("T1", 1700, 200, straightChart(3));
-        for (int i = 0; i < c.readings; ++i) {
-            Reading reading;
-            reading.id = "r" + std::to_string(i);
-            reading.tankId = tank.id;
-            reading.at = DateTime::local(2024, 3, 1 + i, 8, 0);
-            store->addReading(reading);
-        }
+        const Tank tank = saveTank("T1", 1700, 200, records::straightChart(3, 10, 189));
+        for (int i = 0; i < c.readings; ++i)
+            store->addReading(records::reading("r" + std::to_string(i), tank.id,
+                                               DateTime::local(2024, 3, 1 + i, 8, 0)));
         open(tank);
         ConfirmDialog::setNextAnswer(false);
-        click("deleteButton");
+        click(screen, "deleteButton");
         EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete T1?"));
         EXPECT_EQ(ConfirmDialog::lastMessage(), c.message);
         EXPECT_NE(store->tankById(tank.id), nullptr);
         EXPECT_EQ(stack.top(), screen);
 
         ConfirmDialog::setNextAnswer(true);
-        click("deleteButton");
+        click(screen, "deleteButton");
         settle();
         EXPECT_EQ(store->tankById(tank.id), nullptr);
         EXPECT_TRUE(store->readingsOf(tank.id).empty());
@@ -515,25 +505,25 @@ TEST_F(TankEditorTest, DeleteNamesTheReadingsThatGoWithTheTank) {
 TEST_F(TankEditorTest, ASaveThatFailsKeepsTheFormForAnotherTry) {
     savePlant();
     open();
-    type("capacityField", QStringLiteral("1700"));
+    type(screen, "capacityField", QStringLiteral("1700"));
     paste(sampleChart());
-    type("nameField", QStringLiteral("Day tank"));
+    type(screen, "nameField", QStringLiteral("Day tank"));
     confirmBox()->click();
 
     backend->failWrites = true;
-    click("saveButton");
+    click(screen, "saveButton");
     settle();
     EXPECT_EQ(notice(), QStringLiteral("Could not save: the disk is full"));
     EXPECT_EQ(stack.top(), screen);
-    EXPECT_EQ(input("nameField")->text(), QStringLiteral("Day tank"));
-    EXPECT_EQ(input("capacityField")->text(), QStringLiteral("1700"));
+    EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), QStringLiteral("Day tank"));
+    EXPECT_EQ(part<QLineEdit>(screen, "capacityField")->text(), QStringLiteral("1700"));
     EXPECT_TRUE(confirmBox()->isChecked());
     EXPECT_EQ(summary(), kSampleSummary);
     ASSERT_TRUE(saveEnabled());
 
     // The second try saves the same tank: one tank, not one per attempt.
     backend->failWrites = false;
-    click("saveButton");
+    click(screen, "saveButton");
     settle();
     ASSERT_EQ(store->activeTanks().size(), 1u);
     EXPECT_EQ(store->activeTanks().front()->name, "Day tank");
@@ -543,7 +533,7 @@ TEST_F(TankEditorTest, ASaveThatFailsKeepsTheFormForAnotherTry) {
 
 TEST_F(TankEditorTest, EachModeHasItsOwnHeaderAndSaveButton) {
     savePlant();
-    const Tank tank = saveTank("T1", 1700, 200, straightChart(3));
+    const Tank tank = saveTank("T1", 1700, 200, records::straightChart(3, 10, 189));
     const struct {
         std::optional<Tank> tank;
         bool setup;
@@ -573,7 +563,7 @@ TEST_F(TankEditorTest, SetupModeHandsOverToTheSummary) {
     open(std::nullopt, true);
     paste(sampleChart());
     confirmBox()->click();
-    click("saveButton");
+    click(screen, "saveButton");
     settle();
     EXPECT_NE(dynamic_cast<SetupReadyScreen*>(stack.top()), nullptr);
     EXPECT_EQ(stack.depth(), 2);
@@ -584,7 +574,7 @@ TEST_F(TankEditorTest, WithoutASiteNothingIsSaved) {
     open();
     paste(sampleChart());
     confirmBox()->click();
-    click("saveButton");
+    click(screen, "saveButton");
     EXPECT_EQ(notice(), QStringLiteral("Set up the company and site first."));
     EXPECT_TRUE(store->tanks().empty());
     EXPECT_EQ(stack.top(), screen);
@@ -595,21 +585,21 @@ TEST_F(TankEditorTest, AStoreChangeLeavesTheFieldsBeingTypedIn) {
     savePlant();
     open();
     paste(sampleChart());
-    type("spotDipField", QStringLiteral("13"));
-    QLineEdit* dip = input("spotDipField");
-    QLineEdit* name = input("nameField");
+    type(screen, "spotDipField", QStringLiteral("13"));
+    QLineEdit* dip = part<QLineEdit>(screen, "spotDipField");
+    QLineEdit* name = part<QLineEdit>(screen, "nameField");
     ASSERT_TRUE(dip->hasFocus());
     saveTank("Other", 100, 0);
-    EXPECT_EQ(input("spotDipField"), dip);
-    EXPECT_EQ(input("nameField"), name);
+    EXPECT_EQ(part<QLineEdit>(screen, "spotDipField"), dip);
+    EXPECT_EQ(part<QLineEdit>(screen, "nameField"), name);
     EXPECT_TRUE(dip->hasFocus());
     EXPECT_EQ(dip->text(), QStringLiteral("13"));
-    EXPECT_EQ(text("spotResult"), QStringLiteral("2,457 L"));
+    EXPECT_EQ(text(screen, "spotResult"), QStringLiteral("2,457 L"));
 }
 
 TEST_F(TankEditorTest, TheTemplateCanBeCopied) {
     open();
-    click("templateButton");
+    click(screen, "templateButton");
     auto* dialog = stack.findChild<ChartTemplateDialog*>();
     ASSERT_NE(dialog, nullptr);
     EXPECT_TRUE(dialog->isVisible());
@@ -624,7 +614,7 @@ TEST_F(TankEditorTest, TheTemplateCanBeCopied) {
     // The template is a chart the import reads without a complaint.
     EXPECT_EQ(chartTemplateText().count(QLatin1Char('\n')), 16);
     paste(chartTemplateText());
-    EXPECT_EQ(input("nameField")->text(), QStringLiteral("HFO Tank 01"));
+    EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), QStringLiteral("HFO Tank 01"));
     EXPECT_EQ(checks(), kAllClear);
     EXPECT_EQ(summary().at(5), QStringLiteral("100 mm"));
 }
@@ -640,8 +630,8 @@ TEST_F(TankEditorTest, ALargeChartShowsAFewLines) {
                                                 QStringLiteral("0 \u2013 20,000 mm"),
                                                 QStringLiteral("0 \u2013 380,000 L")}));
     EXPECT_EQ(checks(), kAllClear);
-    type("spotDipField", QStringLiteral("12345"));
-    EXPECT_EQ(text("spotResult"), QStringLiteral("234,555 L"));
+    type(screen, "spotDipField", QStringLiteral("12345"));
+    EXPECT_EQ(text(screen, "spotResult"), QStringLiteral("234,555 L"));
 
     // Every row wrong: still eight lines and a count.
     QString reversed = QStringLiteral("Dip (mm),Volume (L)\n");

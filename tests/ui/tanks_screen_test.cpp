@@ -1,4 +1,6 @@
 #include "data/store.h"
+#include "screen_test.h"
+#include "support/records.h"
 #include "ui/screens/chart_template.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
@@ -6,16 +8,15 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
 
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
+
+using namespace screen_test;
 
 class TanksScreenTest : public ::testing::Test {
 protected:
@@ -32,30 +33,18 @@ protected:
         stack.push(screen);
         stack.show();
     }
-    static void settle() {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
     void savePlant() {
-        Plant plant;
-        plant.id = "p1";
-        plant.name = "Harbour Fuels";
+        Plant plant = records::plant("p1", "Harbour Fuels");
         plant.site = "North Quay";
         store->savePlant(plant);
     }
     void saveTank(const std::string& id, const std::string& name, std::optional<double> capacity,
                   double dead, int chartRows = 0) {
-        Tank tank;
-        tank.id = id;
-        tank.plantId = "p1";
-        tank.name = name;
+        Tank tank = records::tank(id, "p1", name);
         tank.capacityMt = capacity;
         tank.deadStockMt = dead;
-        if (chartRows > 0) {
-            tank.chart.emplace();
-            for (int i = 0; i < chartRows; ++i)
-                tank.chart->points.push_back({10.0 * i, 100.0 * i});
-        }
+        if (chartRows > 0)
+            tank.chart = records::straightChart(chartRows, 10, 100);
         store->saveTank(tank);
     }
 
@@ -66,15 +55,8 @@ protected:
                 shown << row;
         return shown;
     }
-    static QString label(QWidget* in, const char* name) {
-        auto* found = in->findChild<QLabel*>(QString::fromLatin1(name));
-        return found ? found->text() : QStringLiteral("<missing %1>").arg(QLatin1String(name));
-    }
     QPushButton* addButton() const {
         return screen->findChild<QPushButton*>(QStringLiteral("addButton"));
-    }
-    bool shown(const char* name) const {
-        return screen->findChild<QWidget*>(QString::fromLatin1(name))->isVisibleTo(screen);
     }
 };
 
@@ -83,11 +65,11 @@ TEST_F(TanksScreenTest, WithoutASiteThereIsNothingToAddTo) {
     EXPECT_EQ(screen->header()->title(), QStringLiteral("Tanks & charts"));
     EXPECT_EQ(screen->header()->eyebrow(), QStringLiteral("KORVANE PRO"));
     EXPECT_FALSE(addButton()->isEnabled());
-    EXPECT_EQ(label(screen, "tankCount"), QStringLiteral("0 TANKS"));
-    EXPECT_TRUE(shown("emptyCard"));
-    EXPECT_FALSE(shown("tankList"));
-    EXPECT_EQ(label(screen, "emptyText"), QStringLiteral("No tanks yet. Choose Add to enter a "
-                                                         "tank and upload its calibration chart."));
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("0 TANKS"));
+    EXPECT_TRUE(shown(screen, "emptyCard"));
+    EXPECT_FALSE(shown(screen, "tankList"));
+    EXPECT_EQ(text(screen, "emptyText"), QStringLiteral("No tanks yet. Choose Add to enter a "
+                                                        "tank and upload its calibration chart."));
 
     savePlant();
     EXPECT_EQ(screen->header()->eyebrow(),
@@ -111,26 +93,26 @@ TEST_F(TanksScreenTest, EachRowShowsTheFiguresAndTheChart) {
         {QStringLiteral("Day tank"), QStringLiteral("Cap \u2014 \u00B7 Dead 12.500 MT"),
          QStringLiteral("Chart \u00B7 2 rows \u00B7 0\u201310 mm")},
     };
-    EXPECT_EQ(label(screen, "tankCount"), QStringLiteral("3 TANKS"));
-    EXPECT_FALSE(shown("emptyCard"));
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("3 TANKS"));
+    EXPECT_FALSE(shown(screen, "emptyCard"));
     const QList<QWidget*> shownRows = rows();
     ASSERT_EQ(shownRows.size(), 3);
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
-        EXPECT_EQ(label(shownRows[i], "tankName"), expected[i].name);
-        EXPECT_EQ(label(shownRows[i], "tankFigures"), expected[i].figures);
-        EXPECT_EQ(label(shownRows[i], "tankChart"), expected[i].chart);
+        EXPECT_EQ(text(shownRows[i], "tankName"), expected[i].name);
+        EXPECT_EQ(text(shownRows[i], "tankFigures"), expected[i].figures);
+        EXPECT_EQ(text(shownRows[i], "tankChart"), expected[i].chart);
     }
 
     // The list follows the store.
     store->deleteTank("t2");
     store->deleteTank("t3");
-    EXPECT_EQ(label(screen, "tankCount"), QStringLiteral("1 TANK"));
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("1 TANK"));
     ASSERT_EQ(rows().size(), 1);
     store->deleteTank("t1");
-    EXPECT_EQ(label(screen, "tankCount"), QStringLiteral("0 TANKS"));
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("0 TANKS"));
     EXPECT_TRUE(rows().isEmpty());
-    EXPECT_TRUE(shown("emptyCard"));
+    EXPECT_TRUE(shown(screen, "emptyCard"));
 }
 
 TEST_F(TanksScreenTest, RowsAndAddOpenTheEditor) {
@@ -142,13 +124,12 @@ TEST_F(TanksScreenTest, RowsAndAddOpenTheEditor) {
     auto* editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->_editing());
-    EXPECT_EQ(editor->findChild<QLineEdit*>(QStringLiteral("nameField"))->text(),
-              QStringLiteral("HFO 2"));
+    EXPECT_EQ(part<QLineEdit>(editor, "nameField")->text(), QStringLiteral("HFO 2"));
     editor->requestClose();
     settle();
     ASSERT_EQ(stack.top(), screen);
 
-    QTest::mouseClick(addButton(), Qt::LeftButton);
+    click(screen, "addButton");
     editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
     EXPECT_FALSE(editor->_editing());
@@ -165,7 +146,7 @@ TEST_F(TanksScreenTest, TheTemplateCardShowsTheTemplateToRead) {
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Chart template"));
     EXPECT_EQ(dialog->copyButton(), nullptr);
-    EXPECT_EQ(label(dialog, "templateText"), chartTemplateText());
+    EXPECT_EQ(text(dialog, "templateText"), chartTemplateText());
     QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(stack.findChild<ChartTemplateDialog*>(), nullptr);

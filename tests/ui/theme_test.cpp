@@ -1,8 +1,11 @@
+#include "ui/shell/theme_menu.h"
 #include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFontInfo>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -11,27 +14,6 @@
 
 namespace korvane {
 namespace {
-
-// One QApplication for the whole run, deleted by the environment's TearDown: a function-local
-// static one would be destroyed after Qt's own globals and crash at exit.
-QApplication* app = nullptr;
-
-class AppEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        static int argc = 1;
-        static char name[] = "ui_tests";
-        static char* argv[] = {name, nullptr};
-        app = new QApplication(argc, argv);
-    }
-    void TearDown() override {
-        delete app;
-        app = nullptr;
-    }
-};
-[[maybe_unused]] ::testing::Environment* const kAppEnvironment =
-    ::testing::AddGlobalTestEnvironment(new AppEnvironment);
 
 struct PaletteRow {
     const char* name;
@@ -188,11 +170,11 @@ TEST(Theme, QtPaletteComesFromTheKvPalette) {
 
 TEST(Theme, ApplyingSetsFontsPaletteSheetAndKv) {
     for (const Brightness brightness : {Brightness::Dark, Brightness::Light}) {
-        applyTheme(*app, brightness);
+        applyTheme(*qApp, brightness);
         const KvPalette& p = KvPalette::of(brightness);
         EXPECT_EQ(&kv(), &p);
         EXPECT_EQ(QApplication::palette().color(QPalette::Window), p.bg);
-        EXPECT_EQ(app->styleSheet(), buildTheme(brightness).styleSheet);
+        EXPECT_EQ(qApp->styleSheet(), buildTheme(brightness).styleSheet);
         // QFontInfo reports the family actually matched, so a font that failed to register
         // would show as the fallback here.
         EXPECT_EQ(QFontInfo(QApplication::font()).family(), QLatin1String(kSansFamily));
@@ -206,17 +188,17 @@ TEST(Theme, ApplyingSetsFontsPaletteSheetAndKv) {
 #ifndef Q_OS_WIN
     // The offscreen platform is light; our own dark palette in force must not be taken for the
     // desktop's choice.
-    applyTheme(*app, Brightness::Dark);
+    applyTheme(*qApp, Brightness::Dark);
     EXPECT_EQ(systemBrightness(), Brightness::Light);
 #endif
-    applyTheme(*app, Brightness::Light);
+    applyTheme(*qApp, Brightness::Light);
 }
 
 // The sheet parses and its variants reach the widgets: a primary button is filled with
 // `primary`, an ordinary one is outlined over the page, in each brightness.
 TEST(Theme, ButtonsPaintInTheirRoleColours) {
     for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
-        applyTheme(*app, brightness);
+        applyTheme(*qApp, brightness);
         const KvPalette& p = KvPalette::of(brightness);
         QWidget page;
         page.setProperty("kvRole", QStringLiteral("page"));
@@ -237,18 +219,50 @@ TEST(Theme, ButtonsPaintInTheirRoleColours) {
     setCurrentBrightness(Brightness::Light);
 }
 
+// The appearance menu marks the current mode with a check in the accent; the program's sheet
+// colours every plain label ink, so the mark has to be painted in its role to keep it.
+TEST(Theme, MenuChecksTheCurrentModeInTheAccent) {
+    for (const Brightness brightness : {Brightness::Light, Brightness::Dark}) {
+        applyTheme(*qApp, brightness);
+        const KvPalette& p = KvPalette::of(brightness);
+        QWidget window;
+        window.resize(600, 400);
+        window.show();
+        auto* menu = new ThemeMenu(QStringLiteral("dark"), 8, &window);
+        QLabel* check = nullptr;
+        for (QLabel* label : menu->findChildren<QLabel*>())
+            if (label->text() == QStringLiteral("check"))
+                check = label;
+        ASSERT_NE(check, nullptr);
+        EXPECT_EQ(check->parentWidget()->objectName(), QStringLiteral("themeDark"));
+        const QImage image = check->grab().toImage();
+        int accent = 0;
+        int ink = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y) | 0xFF000000u;
+                accent += pixel == p.accentInk.rgba();
+                ink += pixel == p.ink.rgba();
+            }
+        }
+        EXPECT_GT(accent, 0);
+        EXPECT_EQ(ink, 0);
+    }
+    applyTheme(*qApp, Brightness::Light);
+}
+
 TEST(Theme, FadedChangeCoversTheWindowWithItsOldLook) {
-    applyTheme(*app, Brightness::Light);
+    applyTheme(*qApp, Brightness::Light);
     QWidget window;
     window.setProperty("kvRole", QStringLiteral("page"));
     window.setAttribute(Qt::WA_StyledBackground);
     window.resize(120, 80);
     window.show();
 
-    EXPECT_EQ(applyThemeFaded(*app, Brightness::Dark, &window, 0), nullptr);
+    EXPECT_EQ(applyThemeFaded(*qApp, Brightness::Dark, &window, 0), nullptr);
     EXPECT_EQ(&kv(), &KvPalette::dark());
 
-    QPointer<QWidget> overlay = applyThemeFaded(*app, Brightness::Light, &window, 200);
+    QPointer<QWidget> overlay = applyThemeFaded(*qApp, Brightness::Light, &window, 200);
     ASSERT_TRUE(overlay);
     EXPECT_EQ(&kv(), &KvPalette::light());
     EXPECT_EQ(overlay->geometry(), window.rect());

@@ -15,8 +15,6 @@
 #include <optional>
 #include <stdexcept>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
 

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-// The QApplication is the one theme_test.cpp's environment creates for the whole run.
-
 namespace korvane {
 namespace {
 

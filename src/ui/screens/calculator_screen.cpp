@@ -4,8 +4,10 @@
 #include "data/store.h"
 #include "engine/astm_1980.h"
 #include "engine/calculator.h"
+#include "engine/number_text.h"
 #include "engine/quantity.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -21,18 +23,11 @@
 namespace korvane {
 namespace {
 
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
 // Plain fixed-point text: a point, no grouping. The result figures are read against printed
-// tables, so they must look like the tables do.
+// tables, so they must look like the tables do; and they round as the reports round them, so
+// that a figure on the screen and on paper never differ in the last digit.
 QString fixed(double value, int decimals) {
-    return QString::number(value, 'f', decimals);
-}
-
-QString noValue() {
-    return qs(std::string(kNoValue));
+    return qs(fixedDecimals(value, decimals));
 }
 
 // One result: its caption over the value (mono 30) and a small note under it.
@@ -236,6 +231,10 @@ void CalculatorScreen::ensureDensityField(bool gCm3) {
         fieldRow_->addWidget(field, 1);
     }
     density_ = field;
+    // Made after the volume field, the density field would come after it (and after the
+    // details) on Tab; the keys follow the order the fields are read in.
+    setTabOrder(temperature_->input(), density_->input());
+    setTabOrder(density_->input(), volume_->input());
 }
 
 void CalculatorScreen::recompute() {

@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "data/models.h"
 #include "engine/number_text.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/number_field.h"
 
@@ -17,16 +18,6 @@
 #include <utility>
 
 namespace korvane {
-
-namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-const QString kDash = QStringLiteral("\u2014");
-
-} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // ChartFileRow
@@ -118,7 +109,7 @@ void ChartSummary::setChart(const ChartData& chart) {
     fraction_->setValue(hasFraction ? QStringLiteral("1\u20139 mm") : QStringLiteral("None"));
     fractionFrom_->setValue(hasFraction && chart.fractionThresholdMm
                                 ? qs(fmtInt(*chart.fractionThresholdMm)) + QStringLiteral(" mm")
-                                : kDash);
+                                : noValue());
 }
 
 QStringList ChartSummary::values() const {
@@ -158,7 +149,7 @@ void ChartChecks::addLine(const QString& glyph, KvRole role, const QString& text
     line->show();
 }
 
-void ChartChecks::setIssues(const std::vector<ChartIssue>& issues) {
+void ChartChecks::setIssues(const std::vector<ChartIssue>& issues, const QString& hint) {
     while (QLayoutItem* item = column_->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -190,6 +181,8 @@ void ChartChecks::setIssues(const std::vector<ChartIssue>& issues) {
               QStringLiteral(" more problems"));
     listLevel(false, warnings, kShownWarnings, QStringLiteral("warning"), &KvPalette::accentInk,
               QStringLiteral(" more warnings"));
+    if (!hint.isEmpty())
+        addLine(QStringLiteral("info"), &KvPalette::muted, hint);
 }
 
 QStringList ChartChecks::lines() const {
@@ -212,7 +205,7 @@ QStringList ChartChecks::glyphs() const {
 SpotCheck::SpotCheck(QWidget* parent)
     : QWidget(parent), dip_(new QLineEdit(this)),
       suffix_(new KvLabel(QStringLiteral("mm"), &KvPalette::muted, dip_)),
-      result_(new KvLabel(kDash, &KvPalette::ink, this)) {
+      result_(new KvLabel(noValue(), &KvPalette::ink, this)) {
     setObjectName(QStringLiteral("spotCheck"));
     auto* heading =
         new KvLabel(QStringLiteral("Spot check against your printed chart"), &KvPalette::ink, this);
@@ -264,7 +257,7 @@ QString SpotCheck::result() const {
 void SpotCheck::recompute() {
     const std::optional<double> dip = parseNum(dip_->text().toStdString());
     if (!dip || !chart_) {
-        result_->setText(kDash);
+        result_->setText(noValue());
         return;
     }
     const DipVolume volume = chart_->volumeAt(*dip);

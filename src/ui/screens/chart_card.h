@@ -55,9 +55,9 @@ private:
 };
 
 // The findings of a chart's check, one line each: the two all-clear lines when there is no error,
-// else the first errors and a count of the rest; then the warnings, capped the same way. A chart
-// read from a bad file can hold an issue for every one of thousands of rows, so the list never
-// grows with the chart.
+// else the first errors and a count of the rest; then the warnings, capped the same way; then a
+// hint, when there is one, on what to change. A chart read from a bad file can hold a finding for
+// every one of thousands of rows, so the list never grows with the chart.
 class ChartChecks : public QWidget {
 public:
     static constexpr int kShownErrors = 8;
@@ -65,7 +65,7 @@ public:
 
     explicit ChartChecks(QWidget* parent = nullptr);
 
-    void setIssues(const std::vector<ChartIssue>& issues);
+    void setIssues(const std::vector<ChartIssue>& issues, const QString& hint = {});
     // The texts of the lines shown, in order.
     QStringList lines() const;
     // The icon glyphs of the lines shown, in order.

@@ -3,10 +3,12 @@
 #include "data/format.h"
 #include "data/store.h"
 #include "engine/number_text.h"
+#include "engine/quantity.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -21,12 +23,6 @@
 
 namespace korvane {
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-constexpr double kDefaultOffset = 0.0011;
 
 // A filled hero-coloured shape with one gold glyph: the square of step 1, the round badge of
 // step 3.
@@ -163,6 +159,8 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     unitRow->addWidget(textLine(QStringLiteral("Density unit"), sansFont(14, 500)), 1);
     unitChoice_ = new SegmentedChoice({QStringLiteral("kg/m³"), QStringLiteral("g/cm³")});
     unitChoice_->setObjectName(QStringLiteral("unitChoice"));
+    unitChoice_->segment(0)->setObjectName(QStringLiteral("unitKgM3"));
+    unitChoice_->segment(1)->setObjectName(QStringLiteral("unitGCm3"));
     unitChoice_->setCurrent(unit_ == DensityUnit::gCm3 ? 1 : 0);
     unitChoice_->setOnChanged(
         [this](int index) { unit_ = index == 1 ? DensityUnit::gCm3 : DensityUnit::kgM3; });
@@ -174,11 +172,13 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     auto* offsetText = new QVBoxLayout;
     offsetText->setSpacing(2);
     offsetText->addWidget(textLine(QStringLiteral("WCF offset"), sansFont(14, 500)));
-    offsetText->addWidget(textLine(QStringLiteral("Keep 0.0011 unless your supplier uses another "
-                                                  "value"),
+    // The default is written as the method page and the report footers write it.
+    const QString defaultOffset = qs(fixedDecimals(kDefaultWcfOffset, 4));
+    offsetText->addWidget(textLine(QStringLiteral("Keep ") + defaultOffset +
+                                       QStringLiteral(" unless your supplier uses another value"),
                                    sansFont(12), &KvPalette::muted));
     offsetRow->addLayout(offsetText, 1);
-    wcfOffset_ = new QLineEdit(QStringLiteral("0.0011"));
+    wcfOffset_ = new QLineEdit(defaultOffset);
     wcfOffset_->setObjectName(QStringLiteral("wcfOffsetField"));
     wcfOffset_->setFixedWidth(110);
     wcfOffset_->setAlignment(Qt::AlignCenter);
@@ -233,13 +233,13 @@ void SetupPlantScreen::next() {
         plant = *active;
     } else {
         plant.id = newId();
-        plant.wcfOffset = kDefaultOffset;
+        plant.wcfOffset = kDefaultWcfOffset;
         plant.receiptTitle = std::string(kDefaultReceiptTitle);
     }
     plant.name = company.toStdString();
     plant.site = site_->text().trimmed().toStdString();
     plant.address = address_->text().trimmed().toStdString();
-    plant.wcfOffset = parseNum(wcfOffset_->text().toStdString()).value_or(kDefaultOffset);
+    plant.wcfOffset = parseNum(wcfOffset_->text().toStdString()).value_or(kDefaultWcfOffset);
     const DensityUnit unit = unit_;
     if (!storeChanged(this, [&] {
             store.savePlant(plant);
@@ -320,16 +320,12 @@ void SetupReadyScreen::refresh() {
         return layout;
     };
     const Plant* plant = store.activePlant();
-    entry(QStringLiteral("Company / organization"),
-          plant ? qs(plant->name) : qs(std::string(kNoValue)), "summaryCompany");
+    entry(QStringLiteral("Company / organization"), plant ? qs(plant->name) : noValue(),
+          "summaryCompany");
     if (plant && !plant->site.empty())
         entry(QStringLiteral("Site"), qs(plant->site), "summarySite");
     QVBoxLayout* tankEntry = entry(QStringLiteral("Tank"), qs(tank_.name), "summaryTank");
-    const QString capacity = tank_.capacityMt ? qs(fmtMt(*tank_.capacityMt)) + QStringLiteral(" MT")
-                                              : qs(std::string(kNoValue));
-    auto* figures = textLine(QStringLiteral("Cap ") + capacity + QStringLiteral(" · Dead ") +
-                                 qs(fmtMt(tank_.deadStockMt)) + QStringLiteral(" MT"),
-                             monoFont(12, 500), &KvPalette::muted);
+    auto* figures = textLine(tankFigures(tank_), monoFont(12, 500), &KvPalette::muted);
     figures->setObjectName(QStringLiteral("summaryTankFigures"));
     tankEntry->addWidget(figures);
     if (tank_.chart) {

@@ -9,6 +9,7 @@
 #include "ui/screens/setup_screens.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -27,10 +28,6 @@
 namespace korvane {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::optional<double> numberIn(const NumberField* field) {
     return parseNum(field->text().toStdString());
@@ -292,7 +289,12 @@ void AddTankScreen::_useText(const QString& text, const QString& sourceName) {
     if (name_->text().trimmed().isEmpty() && !parsed_->tankName.empty())
         name_->setText(qs(parsed_->tankName));
 
-    checks_->setIssues(issues_);
+    // Rows of numbers under no "Dip" line are not read, and the checks then tell only of a chart
+    // too short; the hint says why.
+    checks_->setIssues(issues_, parsed_->rowsWithoutDipHeader
+                                    ? QStringLiteral("No \u201CDip\u201D header line found: the "
+                                                     "template shows the layout.")
+                                    : QString());
     spotCheck_->setChart(
         ready() ? std::optional<TankChart>(
                       TankChart(parsed_->points, parsed_->fraction, parsed_->fractionThresholdMm))

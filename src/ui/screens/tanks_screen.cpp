@@ -6,6 +6,7 @@
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
@@ -19,10 +20,6 @@
 namespace korvane {
 
 namespace {
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // One tank in the list: name, figures and chart state over a chevron; a tap anywhere on it runs
 // its action.
@@ -39,13 +36,7 @@ public:
         name->setElide(true);
         name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
 
-        const QString capacity = tank.capacityMt
-                                     ? qs(fmtMt(*tank.capacityMt)) + QStringLiteral(" MT")
-                                     : QStringLiteral("\u2014");
-        auto* figures =
-            new KvLabel(QStringLiteral("Cap ") + capacity + QStringLiteral(" \u00B7 Dead ") +
-                            qs(fmtMt(tank.deadStockMt)) + QStringLiteral(" MT"),
-                        &KvPalette::muted, this);
+        auto* figures = new KvLabel(tankFigures(tank), &KvPalette::muted, this);
         figures->setObjectName(QStringLiteral("tankFigures"));
         figures->setFont(monoFont(12, 500));
 
@@ -128,7 +119,8 @@ private:
 TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QStringLiteral("Tanks & charts"), {}, parent), notifier_(notifier),
       addButton_(new KvButton(KvButton::Kind::Primary, QStringLiteral("Add"))),
-      count_(new SectionLabel({})), list_(new KvCard(0)), empty_(new KvCard) {
+      count_(new SectionLabel({})), list_(new KvCard(0)), empty_(new KvCard),
+      templateCard_(new KvCard) {
     setObjectName(QStringLiteral("tanksScreen"));
     setBackButton(false);
     addButton_->setObjectName(QStringLiteral("addButton"));
@@ -160,8 +152,7 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     empty_->addWidget(emptyText);
     cardColumn->addWidget(empty_);
 
-    auto* templateCard = new KvCard;
-    templateCard->setObjectName(QStringLiteral("templateCard"));
+    templateCard_->setObjectName(QStringLiteral("templateCard"));
     auto* row = new QHBoxLayout;
     row->setSpacing(10);
     auto* icon = new KvLabel(QStringLiteral("description"), &KvPalette::accentInk);
@@ -179,9 +170,9 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     texts->addWidget(title);
     texts->addWidget(subtitle);
     row->addLayout(texts, 1);
-    templateCard->content()->addLayout(row);
-    templateCard->setOnTap([this] { openChartTemplate(this, false); });
-    cardColumn->addWidget(templateCard);
+    templateCard_->content()->addLayout(row);
+    templateCard_->setOnTap([this] { openChartTemplate(this, false); });
+    cardColumn->addWidget(templateCard_);
     addToBody(cards);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
@@ -221,6 +212,13 @@ void TanksScreen::refresh() {
     }
     list_->setVisible(!tanks.empty());
     empty_->setVisible(tanks.empty());
+    // Rows made now come last on Tab; the template card below the list follows them.
+    for (int i = rows->count() - 1; i >= 0; --i) {
+        if (QWidget* row = rows->itemAt(i)->widget(); row && row->focusPolicy() != Qt::NoFocus) {
+            setTabOrder(row, templateCard_);
+            break;
+        }
+    }
 }
 
 void TanksScreen::_add(QWidget* context) {

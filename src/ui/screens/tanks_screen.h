@@ -29,6 +29,7 @@ private:
     SectionLabel* count_;
     KvCard* list_;
     KvCard* empty_;
+    KvCard* templateCard_;
 };
 
 } // namespace korvane

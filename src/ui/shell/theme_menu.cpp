@@ -1,6 +1,7 @@
 #include "ui/shell/theme_menu.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/labels.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -29,12 +30,11 @@ constexpr ModeRow kRows[] = {
     {"system", "Same as Windows", "themeSystem"},
 };
 
-QLabel* glyphLabel(const QString& glyph, const QColor& colour) {
-    auto* label = new QLabel(glyph);
+// A glyph painted in its palette role: the program's sheet colours every plain label ink, which
+// would win over a colour set on the label's palette.
+KvLabel* glyphLabel(const QString& glyph, KvRole role) {
+    auto* label = new KvLabel(glyph, role);
     label->setFont(iconFont(18, IconStyle::Outlined));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    label->setPalette(palette);
     return label;
 }
 
@@ -95,12 +95,12 @@ ThemeMenu::ThemeMenu(const QString& currentMode, int rightInset, QWidget* over)
         auto* line = new QHBoxLayout(button);
         line->setContentsMargins(10, 0, 10, 0);
         line->setSpacing(12);
-        line->addWidget(glyphLabel(themeModeGlyph(mode), p.ink));
+        line->addWidget(glyphLabel(themeModeGlyph(mode), &KvPalette::ink));
         auto* label = new QLabel(QString::fromLatin1(row.label));
         label->setFont(sansFont(14, current ? 600 : 400));
         line->addWidget(label, 1);
         if (current)
-            line->addWidget(glyphLabel(QStringLiteral("check"), p.accentInk));
+            line->addWidget(glyphLabel(QStringLiteral("check"), &KvPalette::accentInk));
         for (QLabel* child : button->findChildren<QLabel*>())
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
         connect(button, &QPushButton::clicked, this, [this, mode] {

@@ -1,6 +1,7 @@
 #include "ui/widgets/date_time.h"
 
 #include "data/format.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 
 #include <QCalendarWidget>
@@ -57,10 +58,6 @@ void addDialogButtons(QDialog& dialog, QVBoxLayout* column) {
     row->addWidget(cancel);
     row->addWidget(ok);
     column->addLayout(row);
-}
-
-QString qs(const std::string& text) {
-    return QString::fromStdString(text);
 }
 
 } // namespace

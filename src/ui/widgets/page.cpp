@@ -79,6 +79,7 @@ void PageHeader::setTrailing(QWidget* trailing) {
         row_->addSpacing(8);
         row_->addWidget(trailing_, 0, Qt::AlignBottom);
     }
+    orderControls();
 }
 
 void PageHeader::setBack(BackSquare* back) {
@@ -93,6 +94,23 @@ void PageHeader::setBack(BackSquare* back) {
         row_->insertSpacing(0, 12);
         row_->insertWidget(0, back_, 0, Qt::AlignBottom);
     }
+    orderControls();
+}
+
+// A control set after the page was built would come after the whole page on Tab. The header sits
+// above the content, so its controls take the header's own place in the chain, the back square
+// first. The header is no Tab stop; it is made one only while it lends its place, as
+// QWidget::setTabOrder moves nothing after a widget that takes no focus.
+void PageHeader::orderControls() {
+    setFocusPolicy(Qt::TabFocus);
+    QWidget* previous = this;
+    for (QWidget* control : {static_cast<QWidget*>(back_), trailing_}) {
+        if (control) {
+            setTabOrder(previous, control);
+            previous = control;
+        }
+    }
+    setFocusPolicy(Qt::NoFocus);
 }
 
 Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)

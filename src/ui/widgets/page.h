@@ -35,6 +35,8 @@ public:
     BackSquare* back() const { return back_; }
 
 private:
+    void orderControls();
+
     QHBoxLayout* row_;
     KvLabel* eyebrow_;
     KvLabel* title_;

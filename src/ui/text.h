@@ -1,0 +1,33 @@
+#pragma once
+
+#include "data/format.h"
+#include "data/models.h"
+
+#include <QString>
+#include <string_view>
+
+namespace korvane {
+
+// The texts that more than one screen shows, so that they are worded once. The data layer
+// formats in UTF-8 std::strings; the widgets take QStrings.
+
+// A UTF-8 text of the data layer as the widgets take it.
+inline QString qs(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// What a screen shows for a figure that is not known: the same dash as the reports.
+inline QString noValue() {
+    return qs(kNoValue);
+}
+
+// A tank's figures on one line, as the tank list and the setup summary show them:
+// "Cap 1,700 MT · Dead 200 MT", or "Cap — · Dead 0 MT" without a capacity.
+inline QString tankFigures(const Tank& tank) {
+    const QString capacity =
+        tank.capacityMt ? qs(fmtMt(*tank.capacityMt)) + QStringLiteral(" MT") : noValue();
+    return QStringLiteral("Cap ") + capacity + QStringLiteral(" \u00B7 Dead ") +
+           qs(fmtMt(tank.deadStockMt)) + QStringLiteral(" MT");
+}
+
+} // namespace korvane
