@@ -137,11 +137,13 @@ void AppStore::removeListener(ListenerId id) {
 void AppStore::announce() {
     // A listener may add or remove listeners; call the ones registered at this moment.
     const auto current = listeners_;
-    for (const auto& [id, listener] : current) {
+    for (const auto& entry : current) {
+        // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+        const ListenerId id = entry.first;
         const bool stillRegistered = std::any_of(listeners_.begin(), listeners_.end(),
                                                  [&](const auto& e) { return e.first == id; });
         if (stillRegistered)
-            listener();
+            entry.second();
     }
 }
 
