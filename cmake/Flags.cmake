@@ -27,6 +27,15 @@ if(KORVANE_SANITIZE)
   target_link_options(korvane_flags INTERFACE -fsanitize=address,undefined)
 endif()
 
+# Coverage feedback for libFuzzer in everything the fuzz targets reach; the targets themselves
+# link the fuzzer's main.
+if(KORVANE_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "KORVANE_FUZZ needs clang, which carries libFuzzer (the fuzz preset)")
+  endif()
+  target_compile_options(korvane_flags INTERFACE -fsanitize=fuzzer-no-link)
+endif()
+
 # Stricter rules for the program's own sources, linked privately by every target under src/ so
 # that tests and benchmarks keep the plain flags: no implicit conversion between QString and
 # 8-bit text (every literal says its encoding), nothing that Qt deprecated up to the version we

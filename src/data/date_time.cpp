@@ -138,11 +138,14 @@ public:
             return value;
         };
         if (std::memcmp(text.data(), wallDay_.text, sizeof wallDay_.text) != 0) {
-            const std::int64_t days =
-                wallSeconds(number(0, 4), number(5, 2), number(8, 2), 0, 0, 0) / kSecondsPerDay;
+            const std::int64_t year = number(0, 4);
+            const std::int64_t month = number(5, 2);
+            const std::int64_t day = number(8, 2);
+            // Checked before the arithmetic: a character that is no digit gives a number far
+            // beyond any calendar, and the day count would overflow.
             if (!digitsOnly)
                 return std::nullopt;
-            learnWallDay(text.data(), days);
+            learnWallDay(text.data(), wallSeconds(year, month, day, 0, 0, 0) / kSecondsPerDay);
         }
         const std::int64_t secondOfDay = number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
         const std::int64_t micros = text.size() == 23 ? number(20, 3) * 1000 : number(20, 6);

@@ -1,9 +1,11 @@
 #include "data/storage.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fstream>
 #include <sqlite3.h>
 #include <system_error>
 
@@ -93,6 +95,13 @@ std::string MemoryBackend::preserveCopy() {
 
 namespace {
 
+// Marks a database as this program's own ("KVRN" as PRAGMA application_id), so that an empty or
+// foreign file in its place is never taken for a site without data.
+constexpr std::int64_t kApplicationId = 0x4B56524E;
+
+constexpr std::string_view kRecoveryPrefix = "korvane-recovery-";
+constexpr std::string_view kPartialSuffix = ".partial";
+
 // SQLite takes UTF-8 file names on every platform; path::string() would be the ANSI code page
 // on Windows.
 std::string utf8(const fs::path& path) {
@@ -104,10 +113,21 @@ std::string systemMessage(int error) {
     return std::generic_category().message(error);
 }
 
-#ifndef _WIN32
+fs::path withSuffix(fs::path path, std::string_view suffix) {
+    path += suffix;
+    return path;
+}
+
 // Creates the folder and any missing parents, each readable by its user only: the data is
 // nobody else's business, and creating it closed avoids a window in which it is open.
 void makeFolder(const fs::path& folder) {
+#ifdef _WIN32
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+        throw StorageError("Could not create the folder " + utf8(folder) + ": " + ec.message());
+    }
+#else
     std::error_code ec;
     if (fs::is_directory(folder, ec)) {
         return;
@@ -117,14 +137,14 @@ void makeFolder(const fs::path& folder) {
         makeFolder(parent);
     }
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw StorageError("Could not create the data folder " + folder.string() + ": " +
+        throw StorageError("Could not create the folder " + folder.string() + ": " +
                            systemMessage(errno));
     }
     if (!fs::is_directory(folder, ec)) {
-        throw StorageError("The data folder " + folder.string() + " is not a folder");
+        throw StorageError(folder.string() + " is not a folder");
     }
-}
 #endif
+}
 
 // The exclusive hold on the data folder: a lock on a file inside it, kept open for the
 // backend's whole life. The operating system drops it when the process ends in any way, so a
@@ -193,41 +213,36 @@ private:
 #endif
 };
 
-#ifndef _WIN32
-// Makes the file exist with owner-only access before SQLite opens it. SQLite creates a new
-// database world-readable (0644 less the umask) and gives its -wal and -shm files the mode of
-// the database file, so fixing the database file's mode covers all three. An existing file is
-// neither truncated nor otherwise changed.
-void prepareOwnerOnlyFile(const fs::path& file, bool mustBeNew) {
-    const int flags = O_RDWR | O_CREAT | O_CLOEXEC | (mustBeNew ? O_EXCL : 0);
-    const int fd = ::open(file.c_str(), flags, 0600);
-    if (fd < 0) {
-        throw std::system_error(errno, std::generic_category());
+// Gives a file, if it exists, owner-only access. SQLite creates a new database world-readable
+// (0644 less the umask) and gives its -wal and -shm files the mode of the database file; files
+// left by an earlier run keep the mode they were made with. The contents are not touched.
+void closeUp(const fs::path& file) {
+#ifdef _WIN32
+    (void)file; // the per-user folder is the user's own
+#else
+    if (fs::exists(file)) {
+        fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     }
-    const int result = ::fchmod(fd, 0600);
-    const int error = errno;
-    ::close(fd);
-    if (result != 0) {
-        throw std::system_error(error, std::generic_category());
-    }
+#endif
 }
 
-// Flushes a file that SQLite wrote outside its own sync discipline, and the folder entry that
-// names it, so that a copy which has been reported as kept survives a power loss.
-void syncFileAndFolder(const fs::path& file) {
-    for (const fs::path& each : {file, file.parent_path()}) {
-        const int fd = ::open(each.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0 || ::fsync(fd) != 0) {
-            const int error = errno;
-            if (fd >= 0) {
-                ::close(fd);
-            }
-            throw StorageError("Could not flush " + each.string() + ": " + systemMessage(error));
+// Flushes a file or folder that was written outside SQLite's own sync discipline, so that what
+// has been reported as kept survives a power loss.
+void syncEntry(const fs::path& entry) {
+#ifdef _WIN32
+    (void)entry;
+#else
+    const int fd = ::open(entry.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        const int error = errno;
+        if (fd >= 0) {
+            ::close(fd);
         }
-        ::close(fd);
+        throw StorageError("Could not flush " + entry.string() + ": " + systemMessage(error));
     }
-}
+    ::close(fd);
 #endif
+}
 
 struct Database {
     sqlite3* handle = nullptr;
@@ -280,13 +295,277 @@ private:
     sqlite3_stmt* stmt_;
 };
 
-void execute(sqlite3* db, const char* sql) {
+void execute(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errmsg(db);
         sqlite3_free(message);
-        throw StorageError(std::string("Could not run \"") + sql + "\": " + text);
+        throw StorageError("Could not run \"" + sql + "\": " + text);
     }
+}
+
+// The result codes of a file that is not a sound SQLite database.
+bool isDamage(int code) {
+    code &= 0xff;
+    return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
+}
+
+std::string damaged(const fs::path& database, const std::string& why) {
+    return "The database file " + utf8(database) + " is damaged: " + why;
+}
+
+// One open database and the statements that the backend runs on it.
+struct Connection {
+    Database db;
+    Statement begin, commit, rollback, select, upsert, erase, listKeys;
+
+    // Throws StorageError with SQLite's reason alone; the caller names the file.
+    void open(const fs::path& file, int flags) {
+        const std::string name = utf8(file);
+        if (sqlite3_open_v2(name.c_str(), &db.handle, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            throw StorageError(db.handle ? error() : "out of memory");
+        }
+        // Nobody else writes while we hold the folder; the timeout only covers a reader such as
+        // a backup tool that briefly holds the file.
+        sqlite3_busy_timeout(db.handle, 5000);
+    }
+
+    // Off, closing leaves the files exactly as they are: no checkpoint writes the log into a
+    // database that is not ours or is damaged.
+    void checkpointOnClose(bool on) {
+        sqlite3_db_config(db.handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, on ? 0 : 1, nullptr);
+    }
+
+    void prepareStatements() {
+        begin.prepare(db.handle, "BEGIN IMMEDIATE");
+        commit.prepare(db.handle, "COMMIT");
+        rollback.prepare(db.handle, "ROLLBACK");
+        select.prepare(db.handle, "SELECT rowid FROM kv WHERE key = ?1");
+        upsert.prepare(db.handle, "INSERT INTO kv(key, value) VALUES(?1, ?2) "
+                                  "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        erase.prepare(db.handle, "DELETE FROM kv WHERE key = ?1");
+        listKeys.prepare(db.handle, "SELECT key FROM kv ORDER BY key");
+    }
+
+    std::string error() const { return sqlite3_errmsg(db.handle); }
+    int errorCode() const { return sqlite3_errcode(db.handle); }
+
+    // Runs a statement without parameters or result rows; false on failure, with the reason
+    // left in error().
+    bool run(const Statement& statement) {
+        StatementUse use(statement);
+        return use.step() == SQLITE_DONE;
+    }
+
+    // Ends an unfinished transaction. Some failures (a full disk, an I/O error) have already
+    // rolled it back, and then there is nothing to do.
+    void abandon() {
+        if (!sqlite3_get_autocommit(db.handle)) {
+            run(rollback);
+        }
+    }
+
+    void apply(const WriteBatch& batch) {
+        if (batch.changes.empty()) {
+            return;
+        }
+        if (!run(begin)) {
+            throw StorageError("Could not start saving: " + error());
+        }
+        // Rolls back on every way out but the commit; the reason of a failure is taken into the
+        // exception before this runs, as ROLLBACK replaces SQLite's last message.
+        struct Transaction {
+            Connection& c;
+            bool open = true;
+            ~Transaction() {
+                if (open) {
+                    c.abandon();
+                }
+            }
+        } transaction{*this};
+
+        for (const auto& [key, text] : batch.changes) {
+            StatementUse use(text ? upsert : erase);
+            int rc = use.bind(1, key);
+            if (rc == SQLITE_OK && text) {
+                rc = use.bind(2, *text);
+            }
+            if (rc == SQLITE_OK) {
+                rc = use.step();
+            }
+            if (rc != SQLITE_DONE) {
+                throw StorageError((text ? "Could not save \"" : "Could not remove \"") + key +
+                                   "\": " + error());
+            }
+        }
+        if (!run(commit)) {
+            throw StorageError("Could not save the changes: " + error());
+        }
+        transaction.open = false;
+    }
+};
+
+// Runs a query that gives one number; returns SQLite's result code (SQLITE_OK for a row).
+int queryNumber(sqlite3* db, const char* sql, sqlite3_int64& value) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW) {
+            value = sqlite3_column_int64(stmt, 0);
+            rc = SQLITE_OK;
+        }
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+enum class Owner { ours, oursUnmarked, other, damaged };
+
+// Whose the database is, found by reading alone. One from before the mark is ours when it has
+// our table, empty (nothing was ever saved) or holding keys of ours.
+Owner ownerOf(sqlite3* db, std::string& why) {
+    sqlite3_int64 id = 0;
+    sqlite3_int64 hasTable = 0;
+    sqlite3_int64 hasOurKeys = 0;
+    int rc = queryNumber(db, "PRAGMA application_id", id);
+    if (rc == SQLITE_OK) {
+        rc = queryNumber(db,
+                         "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'kv'",
+                         hasTable);
+    }
+    if (rc == SQLITE_OK && id == 0 && hasTable) {
+        rc = queryNumber(db,
+                         "SELECT NOT EXISTS (SELECT 1 FROM kv) "
+                         "OR EXISTS (SELECT 1 FROM kv WHERE key >= 'kv1.' AND key < 'kv1/')",
+                         hasOurKeys);
+        if (rc == SQLITE_ERROR) { // a table of that name, but not with our columns
+            rc = SQLITE_OK;
+        }
+    }
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db);
+        if (isDamage(rc)) {
+            return Owner::damaged;
+        }
+        throw StorageError(why);
+    }
+    if (id == kApplicationId) {
+        return hasTable ? Owner::ours : Owner::other;
+    }
+    return id == 0 && hasTable && hasOurKeys ? Owner::oursUnmarked : Owner::other;
+}
+
+// The connection to the database in place, ready for use; or nothing, with the reason in
+// `unusable`, when the file is empty, holds no data of ours or is damaged. Such a file is only
+// read, never written, and is left exactly as it was.
+std::unique_ptr<Connection> connect(const fs::path& path, std::string& unusable) {
+    // SQLite would take an empty file for a new database (and delete a log beside it unread).
+    if (fs::file_size(path) == 0) {
+        unusable = "The database file " + utf8(path) + " is empty";
+        return nullptr;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->open(path, SQLITE_OPEN_READWRITE);
+    sqlite3* db = connection->db.handle;
+    connection->checkpointOnClose(false);
+    std::string why;
+    switch (ownerOf(db, why)) {
+    case Owner::damaged:
+        unusable = damaged(path, why);
+        return nullptr;
+    case Owner::other:
+        unusable = "The database file " + utf8(path) + " holds no Korvane Pro data";
+        return nullptr;
+    case Owner::oursUnmarked:
+        execute(db, "PRAGMA application_id=" + std::to_string(kApplicationId));
+        break;
+    case Owner::ours:
+        break;
+    }
+    connection->checkpointOnClose(true);
+    execute(db, "PRAGMA journal_mode=WAL");
+    execute(db, "PRAGMA synchronous=FULL");
+    // Debian builds SQLite with secure_delete on, which zeroes every freed page and so writes
+    // each replaced collection twice more.
+    execute(db, "PRAGMA secure_delete=OFF");
+    // The log is checkpointed every 1000 pages (16 MiB) and then reused from its start; one
+    // restore can grow it to the size of all data, and this gives that space back at the next
+    // reuse without cutting the log of ordinary work.
+    execute(db, "PRAGMA journal_size_limit=33554432");
+    connection->prepareStatements();
+    return connection;
+}
+
+// Makes a new database of ours that holds `batch`, and puts it in the place of whatever is at
+// `path` (nothing, or a damaged database whose copy is kept) together with that one's log. It
+// is made under another name and renamed, so the file at `path` is never a half-made database:
+// an empty or unmarked file there is not one that we were making.
+void createDatabase(const fs::path& path, const WriteBatch& batch) {
+    const fs::path fresh = withSuffix(path, ".new");
+    // Left by a run that stopped while making one.
+    fs::remove(fresh);
+    fs::remove(withSuffix(fresh, "-journal"));
+#ifndef _WIN32
+    // Owner-only from the start (see closeUp).
+    const int fd = ::open(fresh.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        throw StorageError("Could not create " + fresh.string() + ": " + systemMessage(errno));
+    }
+    ::close(fd);
+#endif
+    {
+        Connection connection;
+        connection.open(fresh, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        sqlite3* db = connection.db.handle;
+        // Each collection is one large text that is replaced whole, so it lives in a chain of
+        // overflow pages that is written (and later checkpointed) page by page; 16 KiB pages cut
+        // those writes by four and, measured on 1.7 MB texts, the slowest tenth of durable
+        // writes by about two thirds. The size can only be chosen for a new database.
+        execute(db, "PRAGMA page_size=16384");
+        execute(db, "PRAGMA application_id=" + std::to_string(kApplicationId));
+        execute(db, "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
+        connection.prepareStatements();
+        connection.apply(batch);
+    }
+    syncEntry(fresh);
+    // The old log must not be replayed into the new database.
+    fs::remove(withSuffix(path, "-wal"));
+    fs::remove(withSuffix(path, "-shm"));
+    fs::rename(fresh, path);
+    syncEntry(path.parent_path());
+}
+
+// A 64-bit FNV-1a hash of the database's bytes and its log's: the same stored data gives the
+// same hash on every start, so it is copied only once. Nothing here defends against anyone:
+// the files are the user's own.
+std::string contentHash(const fs::path& database) {
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto mix = [&hash](unsigned char byte) {
+        hash ^= byte;
+        hash *= 0x100000001b3ULL;
+    };
+    std::vector<char> buffer(std::size_t{1} << 16);
+    for (const fs::path& file : {database, withSuffix(database, "-wal")}) {
+        std::uint64_t size = 0;
+        std::ifstream in(file, std::ios::binary);
+        while (in) {
+            in.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            const auto got = static_cast<std::size_t>(in.gcount());
+            for (std::size_t i = 0; i < got; ++i) {
+                mix(static_cast<unsigned char>(buffer[i]));
+            }
+            size += got;
+        }
+        // Where one file ends counts too.
+        for (int shift = 0; shift < 64; shift += 8) {
+            mix(static_cast<unsigned char>(size >> shift));
+        }
+    }
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
 }
 
 std::string timeStamp() {
@@ -308,26 +587,46 @@ struct PrefsBackend::Impl {
     // Declared first so that it is released last: the next holder of the folder must not meet
     // a connection that is still closing (and checkpointing) the database.
     FolderLock lock;
-    Database db;
-    Statement begin, commit, rollback, select, upsert, erase, listKeys;
+    // Absent only while the database in place is unusable.
+    std::unique_ptr<Connection> connection;
+    // Why the database in place cannot be read as ours (it is empty, holds no data of ours, or
+    // is damaged); empty while it can.
+    std::string unusable;
+    // The unusable database has been copied, so it may be replaced.
+    bool copyKept = false;
 
     explicit Impl(const fs::path& folder) : lock(folder) {}
 
-    std::string error() const { return sqlite3_errmsg(db.handle); }
-
-    // Runs a statement without parameters or result rows; false on failure, with the reason
-    // left in error().
-    bool run(const Statement& statement) {
-        StatementUse use(statement);
-        return use.step() == SQLITE_DONE;
+    // A failed read of a database that turns out damaged: nothing more is read from it or
+    // written to it, not even at closing.
+    void noteFailure(const fs::path& path) {
+        if (isDamage(connection->errorCode())) {
+            unusable = damaged(path, connection->error());
+            connection->checkpointOnClose(false);
+        }
     }
 
-    // Ends an unfinished transaction. Some failures (a full disk, an I/O error) have already
-    // rolled it back, and then there is nothing to do.
-    void abandon() {
-        if (!sqlite3_get_autocommit(db.handle)) {
-            run(rollback);
+    // A clean copy of the database in `copy`, written by SQLite; false, and no file there, when
+    // it cannot read the whole database.
+    bool vacuumInto(const fs::path& copy, const fs::path& path) {
+        sqlite3_stmt* stmt = nullptr;
+        const std::string name = utf8(copy);
+        int rc = sqlite3_prepare_v2(connection->db.handle, "VACUUM INTO ?1", -1, &stmt, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_bind_text64(stmt, 1, name.data(), name.size(), SQLITE_STATIC, SQLITE_UTF8);
         }
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(stmt);
+        }
+        if (rc != SQLITE_DONE) {
+            noteFailure(path);
+        }
+        sqlite3_finalize(stmt);
+        if (rc == SQLITE_DONE) {
+            return true;
+        }
+        fs::remove(copy);
+        return false;
     }
 };
 
@@ -341,75 +640,24 @@ std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::
         whyNot->clear();
     }
     try {
-#ifdef _WIN32
-        std::error_code ec;
-        fs::create_directories(folder, ec);
-        if (ec) {
-            throw StorageError("Could not create the data folder " + utf8(folder) + ": " +
-                               ec.message());
-        }
-#else
         makeFolder(folder);
-#endif
         // The folder is held before the database is touched at all, so that a second copy of
         // the program never so much as recovers a journal under the first one's feet.
         auto impl = std::make_unique<Impl>(folder);
         // Absolute, so that SQLite (built to accept URIs) never reads a name as "file:...".
         const fs::path path = fs::absolute(folder) / kDatabaseFile;
-        const std::string name = utf8(path);
-#ifndef _WIN32
         try {
-            prepareOwnerOnlyFile(path, false);
-            // Files left by a run that did not close the database keep their own mode.
-            for (const char* suffix : {"-wal", "-shm"}) {
-                fs::path side = path;
-                side += suffix;
-                if (fs::exists(side)) {
-                    fs::permissions(side, fs::perms::owner_read | fs::perms::owner_write);
-                }
+            if (!fs::exists(path)) {
+                createDatabase(path, WriteBatch());
+            } else if (!fs::is_regular_file(path)) {
+                throw StorageError("it is not a file");
             }
+            for (const char* suffix : {"", "-wal", "-shm"}) {
+                closeUp(withSuffix(path, suffix));
+            }
+            impl->connection = connect(path, impl->unusable);
         } catch (const std::exception& failure) {
-            throw StorageError("Could not open the database " + name + ": " + failure.what());
-        }
-#endif
-        sqlite3*& db = impl->db.handle;
-        if (sqlite3_open_v2(name.c_str(), &db,
-                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                            nullptr) != SQLITE_OK) {
-            throw StorageError("Could not open the database " + name + ": " +
-                               (db ? sqlite3_errmsg(db) : "out of memory"));
-        }
-        try {
-            // Nobody else writes while we hold the folder; the timeout only covers a reader
-            // such as a backup tool that briefly holds the file.
-            sqlite3_busy_timeout(db, 5000);
-            // Each collection is one large text that is replaced whole, so it lives in a chain
-            // of overflow pages that is written (and later checkpointed) page by page; 16 KiB
-            // pages cut those writes by four and, measured on 1.7 MB texts, the slowest tenth
-            // of durable writes by about two thirds. The size only takes effect on a new
-            // database.
-            execute(db, "PRAGMA page_size=16384");
-            // The first statement that reads the file: a file that is not a database fails here.
-            execute(db, "PRAGMA journal_mode=WAL");
-            execute(db, "PRAGMA synchronous=FULL");
-            // Debian builds SQLite with secure_delete on, which zeroes every freed page and so
-            // writes each replaced collection twice more.
-            execute(db, "PRAGMA secure_delete=OFF");
-            // The log is checkpointed every 1000 pages (16 MiB) and then reused from its start;
-            // one restore can grow it to the size of all data, and this gives that space back
-            // at the next reuse without cutting the log of ordinary work.
-            execute(db, "PRAGMA journal_size_limit=33554432");
-            execute(db, "CREATE TABLE IF NOT EXISTS kv(key TEXT PRIMARY KEY, value TEXT NOT NULL)");
-            impl->begin.prepare(db, "BEGIN IMMEDIATE");
-            impl->commit.prepare(db, "COMMIT");
-            impl->rollback.prepare(db, "ROLLBACK");
-            impl->select.prepare(db, "SELECT rowid FROM kv WHERE key = ?1");
-            impl->upsert.prepare(db, "INSERT INTO kv(key, value) VALUES(?1, ?2) "
-                                     "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-            impl->erase.prepare(db, "DELETE FROM kv WHERE key = ?1");
-            impl->listKeys.prepare(db, "SELECT key FROM kv ORDER BY key");
-        } catch (const StorageError& failure) {
-            throw StorageError("Could not open the database " + name + ": " + failure.what());
+            throw StorageError("Could not open the database " + utf8(path) + ": " + failure.what());
         }
         return std::unique_ptr<StorageBackend>(new PrefsBackend(path, std::move(impl)));
     } catch (const StorageLockedError&) {
@@ -423,16 +671,26 @@ std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::
 }
 
 std::optional<std::string> PrefsBackend::read(const std::string& key) {
+    Impl& d = *impl_;
+    if (!d.unusable.empty()) {
+        throw StorageError(d.unusable);
+    }
+    Connection& c = *d.connection;
+    auto fail = [&]() -> StorageError {
+        StorageError error("Could not read \"" + key + "\": " + c.error());
+        d.noteFailure(path_);
+        return error;
+    };
     sqlite3_int64 row = 0;
     {
-        StatementUse use(impl_->select);
+        StatementUse use(c.select);
         int rc = use.bind(1, key);
         if (rc == SQLITE_OK)
             rc = use.step();
         if (rc == SQLITE_DONE)
             return std::nullopt;
         if (rc != SQLITE_ROW)
-            throw StorageError("Could not read \"" + key + "\": " + impl_->error());
+            throw fail();
         row = sqlite3_column_int64(use.get(), 0);
     }
     // Large texts span many overflow pages. Reading them as a blob copies them straight into
@@ -440,9 +698,9 @@ std::optional<std::string> PrefsBackend::read(const std::string& key) {
     // Spare capacity at the end lets the JSON reader, which reads a few dozen bytes past the
     // text, parse it where it lies.
     sqlite3_blob* blob = nullptr;
-    if (sqlite3_blob_open(impl_->db.handle, "main", "kv", "value", row, 0, &blob) != SQLITE_OK) {
+    if (sqlite3_blob_open(c.db.handle, "main", "kv", "value", row, 0, &blob) != SQLITE_OK) {
         sqlite3_blob_close(blob);
-        throw StorageError("Could not read \"" + key + "\": " + impl_->error());
+        throw fail();
     }
     const int size = sqlite3_blob_bytes(blob);
     std::string out;
@@ -451,52 +709,49 @@ std::optional<std::string> PrefsBackend::read(const std::string& key) {
     const int rc = size > 0 ? sqlite3_blob_read(blob, out.data(), size, 0) : SQLITE_OK;
     sqlite3_blob_close(blob);
     if (rc != SQLITE_OK)
-        throw StorageError("Could not read \"" + key + "\": " + impl_->error());
+        throw fail();
     return out;
 }
 
 void PrefsBackend::apply(const WriteBatch& batch) {
+    Impl& d = *impl_;
+    if (d.unusable.empty()) {
+        d.connection->apply(batch);
+        return;
+    }
     if (batch.changes.empty()) {
         return;
     }
-    Impl& d = *impl_;
-    if (!d.run(d.begin)) {
-        throw StorageError("Could not start saving: " + d.error());
+    if (!d.copyKept) {
+        throw StorageError(d.unusable + "; no copy of it could be kept, so nothing is written " +
+                           "over it.");
     }
-    // Rolls back on every way out but the commit; the reason of a failure is taken into the
-    // exception before this runs, as ROLLBACK replaces SQLite's last message.
-    struct Transaction {
-        Impl& d;
-        bool open = true;
-        ~Transaction() {
-            if (open) {
-                d.abandon();
-            }
-        }
-    } transaction{d};
+    // The copy holds the old files; a new database with the batch takes their place.
+    d.connection.reset();
+    std::string unusable;
+    try {
+        createDatabase(path_, batch);
+        d.connection = connect(path_, unusable);
+    } catch (const std::exception& failure) {
+        throw StorageError("Could not replace the database " + utf8(path_) + ": " + failure.what());
+    }
+    if (!d.connection) {
+        throw StorageError("Could not replace the database " + utf8(path_) + ": " + unusable);
+    }
+    d.unusable.clear();
+    d.copyKept = false;
+}
 
-    for (const auto& [key, text] : batch.changes) {
-        StatementUse use(text ? d.upsert : d.erase);
-        int rc = use.bind(1, key);
-        if (rc == SQLITE_OK && text) {
-            rc = use.bind(2, *text);
-        }
-        if (rc == SQLITE_OK) {
-            rc = use.step();
-        }
-        if (rc != SQLITE_DONE) {
-            throw StorageError((text ? "Could not save \"" : "Could not remove \"") + key +
-                               "\": " + d.error());
-        }
-    }
-    if (!d.run(d.commit)) {
-        throw StorageError("Could not save the changes: " + d.error());
-    }
-    transaction.open = false;
+bool PrefsBackend::replacesOnNextWrite() const {
+    return !impl_->unusable.empty();
 }
 
 std::vector<std::string> PrefsBackend::keys() {
-    StatementUse use(impl_->listKeys);
+    Impl& d = *impl_;
+    if (!d.unusable.empty()) {
+        throw StorageError(d.unusable);
+    }
+    StatementUse use(d.connection->listKeys);
     std::vector<std::string> out;
     int rc;
     while ((rc = use.step()) == SQLITE_ROW) {
@@ -505,72 +760,70 @@ std::vector<std::string> PrefsBackend::keys() {
         out.emplace_back(reinterpret_cast<const char*>(text), std::size_t(size));
     }
     if (rc != SQLITE_DONE) {
-        throw StorageError("Could not list the stored keys: " + impl_->error());
+        StorageError error("Could not list the stored keys: " + d.connection->error());
+        d.noteFailure(path_);
+        throw error;
     }
     return out;
 }
 
 std::string PrefsBackend::preserveCopy() {
+    Impl& d = *impl_;
     const fs::path folder = path_.parent_path();
-    const std::string stamp = "korvane-recovery-" + timeStamp();
-    fs::path copy;
-    // The name is claimed by creating the file (empty, which VACUUM INTO accepts), so two
-    // copies within one second get different names and the copy is owner-only from the start.
-    for (int counter = 1;; ++counter) {
-        std::string name = stamp;
-        if (counter > 1) {
-            name += '-';
-            name += std::to_string(counter);
+    try {
+        // The log goes into the database first, so that the same data hashes alike whether or
+        // not the last run ended with some of it still in the log.
+        if (d.unusable.empty()) {
+            sqlite3_wal_checkpoint_v2(d.connection->db.handle, nullptr, SQLITE_CHECKPOINT_TRUNCATE,
+                                      nullptr, nullptr);
         }
-        name += ".sqlite3";
-        copy = folder / name;
-#ifdef _WIN32
-        const HANDLE file = ::CreateFileW(copy.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
-            ::CloseHandle(file);
-            break;
-        }
-        if (::GetLastError() != ERROR_FILE_EXISTS || counter >= 1000) {
-            throw StorageError("Could not create the copy " + utf8(copy) + " (error " +
-                               std::to_string(::GetLastError()) + ")");
-        }
-#else
-        try {
-            prepareOwnerOnlyFile(copy, true);
-            break;
-        } catch (const std::system_error& failure) {
-            if (failure.code().value() != EEXIST || counter >= 1000) {
-                throw StorageError("Could not create the copy " + copy.string() + ": " +
-                                   failure.code().message());
+        const std::string hash = contentHash(path_);
+        std::vector<fs::path> partial;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = utf8(entry.path().filename());
+            if (!name.starts_with(kRecoveryPrefix) || !entry.is_directory()) {
+                continue;
+            }
+            if (name.ends_with("-" + hash)) { // this data, copied at an earlier start
+                d.copyKept = true;
+                return utf8(entry.path());
+            }
+            if (name.ends_with(kPartialSuffix)) {
+                partial.push_back(entry.path());
             }
         }
-#endif
+        // Left by a run that stopped while copying.
+        for (const fs::path& stale : partial) {
+            fs::remove_all(stale);
+        }
+
+        const fs::path copy = folder / (std::string(kRecoveryPrefix) + timeStamp() + "-" + hash);
+        const fs::path making = withSuffix(copy, kPartialSuffix);
+        makeFolder(making);
+        const fs::path database = making / kDatabaseFile;
+        const bool copied = d.unusable.empty() && d.vacuumInto(database, path_);
+        // A database that SQLite cannot read whole is copied as it lies on the disk, with its
+        // log and index, so that whatever can still be recovered from it is kept.
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const fs::path from = withSuffix(path_, suffix);
+            const fs::path to = withSuffix(database, suffix);
+            if (!copied && fs::exists(from)) {
+                fs::copy_file(from, to);
+            }
+            if (fs::exists(to)) {
+                closeUp(to);
+                syncEntry(to);
+            }
+        }
+        syncEntry(making);
+        fs::rename(making, copy);
+        syncEntry(folder);
+        d.copyKept = true;
+        return utf8(copy);
+    } catch (const std::exception& failure) {
+        throw StorageError("Could not keep a copy of the database " + utf8(path_) + ": " +
+                           failure.what());
     }
-    const std::string name = utf8(copy);
-    Statement vacuum;
-    try {
-        vacuum.prepare(impl_->db.handle, "VACUUM INTO ?1");
-    } catch (const StorageError&) {
-        std::error_code ignored;
-        fs::remove(copy, ignored);
-        throw;
-    }
-    StatementUse use(vacuum);
-    int rc = use.bind(1, name);
-    if (rc == SQLITE_OK) {
-        rc = use.step();
-    }
-    if (rc != SQLITE_DONE) {
-        const std::string why = impl_->error();
-        std::error_code ignored;
-        fs::remove(copy, ignored);
-        throw StorageError("Could not copy the database to " + name + ": " + why);
-    }
-#ifndef _WIN32
-    syncFileAndFolder(copy);
-#endif
-    return name;
 }
 
 } // namespace korvane

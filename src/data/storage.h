@@ -84,10 +84,14 @@ public:
     // All keys that hold a text, in ascending order.
     virtual std::vector<std::string> keys() = 0;
     // Keeps a complete copy of everything stored, as it is now, where no later write touches it,
-    // and tells where it is (a file path, or a key prefix). Raises StorageError when it cannot.
+    // and tells where it is (a folder, or a key prefix). Raises StorageError when it cannot.
     virtual std::string preserveCopy() = 0;
     // True when the texts survive the end of the run.
     virtual bool persistent() const = 0;
+    // True while what is stored cannot be changed a key at a time (it is damaged, or not data
+    // of ours): the next batch replaces all of it (once a copy is kept), so it must carry every
+    // key.
+    virtual bool replacesOnNextWrite() const { return false; }
 
     void write(const std::string& key, const std::string& text) {
         apply(WriteBatch().write(key, text));
@@ -116,7 +120,13 @@ private:
 
 // The per-user preferences database: one SQLite file in the given folder, table
 // kv(key TEXT PRIMARY KEY, value TEXT NOT NULL), WAL journal with full sync, readable and
-// writable by its user only. One process at a time holds the folder.
+// writable by its user only, marked as ours with PRAGMA application_id. One process at a time
+// holds the folder.
+//
+// A database file that is empty, holds no data of ours or is damaged is never taken for a new
+// site nor written to: read() raises StorageError with the reason (so the store reports a load
+// problem), preserveCopy() keeps its files as they are, and only then does the next batch
+// replace it with a new database.
 class PrefsBackend : public StorageBackend {
 public:
     static constexpr const char* kDatabaseFile = "korvane.sqlite3";
@@ -125,8 +135,9 @@ public:
 
     // Opens (creating when needed, owner-only) the folder and the database in it. Raises
     // StorageLockedError when another backend, in this or another process, holds the folder;
-    // any other failure gives a MemoryBackend that is not persistent, so the program can still
-    // run, and puts the reason into `whyNot` when it is given.
+    // a folder or database file that cannot be used at all gives a MemoryBackend that is not
+    // persistent, so the program can still run, and puts the reason into `whyNot` when it is
+    // given.
     static std::unique_ptr<StorageBackend> open(const std::filesystem::path& folder,
                                                 std::string* whyNot = nullptr);
 
@@ -137,11 +148,14 @@ public:
     std::optional<std::string> read(const std::string& key) override;
     void apply(const WriteBatch& batch) override;
     std::vector<std::string> keys() override;
-    // A complete database file beside the live one, named with the local time of the copy
-    // ("korvane-recovery-20261215-021500.sqlite3", "-2" and so on when that name is taken);
-    // returns its path.
+    // A folder beside the database holding a copy of it under its own name: a clean one made by
+    // SQLite, or, when SQLite cannot read it whole, its files (with the -wal and -shm files) as
+    // they lie on the disk. The name carries the local time of the copy and a hash of the
+    // database's and its log's bytes ("korvane-recovery-20261215-021500-3f9c0a1b2c3d4e5f"):
+    // when a copy of the same bytes exists, that one's path is returned and nothing is copied.
     std::string preserveCopy() override;
     bool persistent() const override { return true; }
+    bool replacesOnNextWrite() const override;
 
     const std::filesystem::path& databasePath() const { return path_; }
 

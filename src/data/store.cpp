@@ -137,11 +137,13 @@ void AppStore::removeListener(ListenerId id) {
 void AppStore::announce() {
     // A listener may add or remove listeners; call the ones registered at this moment.
     const auto current = listeners_;
-    for (const auto& [id, listener] : current) {
+    for (const auto& entry : current) {
+        // Not a structured binding: clang 14, which builds the fuzz targets, cannot capture one.
+        const ListenerId id = entry.first;
         const bool stillRegistered = std::any_of(listeners_.begin(), listeners_.end(),
                                                  [&](const auto& e) { return e.first == id; });
         if (stillRegistered)
-            listener();
+            entry.second();
     }
 }
 
@@ -150,7 +152,22 @@ void AppStore::commit(const WriteBatch& batch) {
         throw StorageError("Saved data could not be read at start and no copy of it could be "
                            "kept, so changes are not saved; nothing stored was overwritten.");
     }
-    backend_->apply(batch);
+    if (!backend_->replacesOnNextWrite()) {
+        backend_->apply(batch);
+        return;
+    }
+    // What is stored is damaged or not ours: once it is copied, everything the store holds takes
+    // its place, so that nothing shown is lost with it. The batch comes last for what memory does
+    // not hold (the safety copy of a restore).
+    WriteBatch whole;
+    whole.write(std::string(keys::kSettings), recordJson(settings_))
+        .write(std::string(keys::kPlants), recordsJson(plants_))
+        .write(std::string(keys::kTanks), recordsJson(tanks_))
+        .write(std::string(keys::kReceipts), recordsJson(receipts_));
+    for (const auto& [tankId, list] : readings_)
+        whole.write(keys::readings(tankId), recordsJson(list));
+    whole.changes.insert(whole.changes.end(), batch.changes.begin(), batch.changes.end());
+    backend_->apply(whole);
 }
 
 std::vector<Reading>& AppStore::readingList(const std::string& tankId) {

@@ -15,7 +15,8 @@
 namespace korvane {
 
 // What went wrong when the saved data was read at start, and where the untouched copy of it
-// was kept before anything could overwrite it.
+// was kept before anything could overwrite it (now, or at an earlier start that met the same
+// data).
 struct LoadProblem {
     std::string error;
     std::string copyLocation; // empty when no copy could be made; then nothing is written

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -472,6 +473,55 @@ TEST_F(DataCommands, DamagedSavedDataIsNotExportedButCanBeReplaced) {
               std::string::npos)
         << imported.out;
     EXPECT_EQ(AppStore::open(PrefsBackend::open(folder))->tanks().size(), 1u);
+}
+
+// A database file that cannot be read at all is copied as it lies, then the import replaces it
+// and says where the copy is.
+TEST_F(DataCommands, ImportReplacesADatabaseThatCannotBeReadAfterCopyingIt) {
+    const std::string site = demo("site.kvbak", {"--tanks", "1"});
+    const struct {
+        const char* name;
+        std::function<void(const fs::path& database)> damage;
+        const char* reason;
+    } cases[] = {
+        {"empty", [](const fs::path& database) { writeFile(database, ""); }, "is empty"},
+        {"not a database",
+         [](const fs::path& database) { writeFile(database, "Dear customer, ...\n"); },
+         "file is not a database"},
+        {"truncated",
+         [&](const fs::path& database) {
+             ASSERT_EQ(
+                 korvane({"data", "import", site, "--data-dir", database.parent_path().string()})
+                     .status,
+                 0);
+             fs::resize_file(database, fs::file_size(database) / 2);
+         },
+         "database disk image is malformed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path folder = temp(c.name);
+        const fs::path database = folder / PrefsBackend::kDatabaseFile;
+        fs::create_directories(folder);
+        c.damage(database);
+        const std::string before = readFile(database);
+
+        const Outcome run = korvane({"data", "import", site, "--data-dir", folder.string()});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_NE(run.out.find(c.reason), std::string::npos) << run.out;
+        const std::string kept = "a copy of it as it was is kept at ";
+        const auto at = run.out.find(kept);
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const fs::path copy =
+            run.out.substr(at + kept.size(), run.out.find(".\n", at) - at - kept.size());
+        EXPECT_EQ(copy.parent_path(), folder);
+        EXPECT_EQ(readFile(copy / PrefsBackend::kDatabaseFile), before);
+
+        auto store = AppStore::open(PrefsBackend::open(folder));
+        EXPECT_FALSE(store->loadProblem());
+        EXPECT_EQ(store->tanks().size(), 1u);
+    }
 }
 
 TEST_F(DataCommands, AFailedWriteLeavesNoFileBehind) {

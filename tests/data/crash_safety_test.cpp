@@ -5,7 +5,11 @@
 #include "data/store.h"
 #include "support/records.h"
 
+#include <charconv>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -73,6 +77,20 @@ void runOperation(AppStore& store, int i) {
     }
 }
 
+// A whole number from the environment, or `fallback` when the variable is unset; anything else
+// in it stops the test, so that a mistyped replay does not quietly run something else.
+std::uint64_t numberFromEnvironment(const char* name, std::uint64_t fallback) {
+    const char* text = std::getenv(name);
+    if (text == nullptr || *text == '\0')
+        return fallback;
+    std::uint64_t value = 0;
+    const char* end = text + std::strlen(text);
+    const auto [at, error] = std::from_chars(text, end, value);
+    if (error != std::errc() || at != end)
+        throw std::invalid_argument(std::string(name) + " is not a whole number: " + text);
+    return value;
+}
+
 // Every acknowledgement the child managed to send; the last one is the last finished operation.
 int lastAcknowledged(int fd, int before) {
     int last = before;
@@ -83,6 +101,14 @@ int lastAcknowledged(int fd, int before) {
 }
 
 TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
+    // CI runs the usual number of rounds; scripts/stress runs many more. Each run kills at other
+    // moments, and a failure names the seed that replays it.
+    const auto rounds = static_cast<int>(numberFromEnvironment("KORVANE_CRASH_ROUNDS", 60));
+    const auto seed = static_cast<std::uint32_t>(
+        numberFromEnvironment("KORVANE_CRASH_SEED", std::random_device{}()));
+    std::printf("crash safety: %d rounds, KORVANE_CRASH_SEED=%u\n", rounds, seed);
+    std::fflush(stdout); // before the children share the buffer
+    SCOPED_TRACE("KORVANE_CRASH_SEED=" + std::to_string(seed));
     const fs::path folder =
         fs::temp_directory_path() / ("korvane-crash-" + std::to_string(getpid()));
     fs::remove_all(folder);
@@ -101,9 +127,9 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
         return states[static_cast<std::size_t>(count)];
     };
 
-    std::mt19937 rng(4242);
+    std::mt19937 rng(seed);
     int done = 0; // operations known to be stored
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < rounds; ++round) {
         int pipeFds[2];
         ASSERT_EQ(pipe(pipeFds), 0);
         const pid_t child = fork();
@@ -147,7 +173,7 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
             done = returned + 1;
         }
     }
-    EXPECT_GT(done, 60);
+    EXPECT_GT(done, rounds);
 
     setDiagnosticLog(nullptr);
     Clock::set(nullptr);

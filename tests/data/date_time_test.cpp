@@ -223,7 +223,9 @@ TEST(DateTimeIso, ReadsLenientlyAndRefusesMalformedText) {
         {"2024-05-01x", nullptr},
         {"2024-05-01T08:30:00+1", nullptr},
         {"2024-05-01t08:30", nullptr},
-        {"999999-01-01", nullptr}, // beyond the range any reader holds
+        {"999999-01-01", nullptr},            // beyond the range any reader holds
+        {"20-4-05-01T08:30:00.000", nullptr}, // the stored form's shape, a sign among the digits
+        {"2024-0+-01T08:30:00.000000", nullptr},
         {"not a date", nullptr},
     };
     for (const auto& c : cases) {

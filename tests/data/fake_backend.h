@@ -17,6 +17,8 @@ public:
     std::vector<std::string> readsLog;
     bool failNextApply = false;
     bool failPreserve = false;
+    // Like a database that is damaged: the next batch replaces every text.
+    bool replaceOnNextWrite = false;
     int preserveCalls = 0;
 
     std::optional<std::string> read(const std::string& key) override {
@@ -31,6 +33,9 @@ public:
             throw StorageError("Could not save: disk full");
         }
         batches.push_back(batch);
+        if (replaceOnNextWrite)
+            texts.clear();
+        replaceOnNextWrite = false;
         for (const auto& [key, text] : batch.changes) {
             if (text)
                 texts[key] = *text;
@@ -55,6 +60,7 @@ public:
     }
 
     bool persistent() const override { return true; }
+    bool replacesOnNextWrite() const override { return replaceOnNextWrite; }
 
     std::map<std::string, std::string> copy;
 

@@ -1,4 +1,6 @@
+#include "data/keys.h"
 #include "data/storage.h"
+#include "data/store.h"
 
 #include <atomic>
 #include <csignal>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <random>
 #include <regex>
+#include <set>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -79,14 +82,56 @@ Texts databaseRows(const fs::path& file) {
     return out;
 }
 
-void executeOn(const fs::path& file, const std::string& sql) {
+// Runs SQL through a connection of the test's own, creating the file when needed. With
+// `leaveLog` the connection closes without a checkpoint, as a run that ended abruptly leaves
+// its last changes in the log.
+void executeOn(const fs::path& file, const std::string& sql, bool leaveLog = false) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+        SQLITE_OK);
+    if (leaveLog)
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* message = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message);
     EXPECT_EQ(rc, SQLITE_OK) << (message ? message : "");
     sqlite3_free(message);
     sqlite3_close(db);
+}
+
+std::int64_t applicationId(const fs::path& file) {
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
+    const std::int64_t id = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return id;
+}
+
+// The whole file, or nothing when there is none.
+std::string fileBytes(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+fs::path withSuffix(fs::path path, const char* suffix) {
+    path += suffix;
+    return path;
+}
+
+// The names of the recovery copies in a data folder.
+std::set<std::string> recoveryCopies(const fs::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("korvane-recovery-"))
+            names.insert(entry.path().filename().string());
+    return names;
 }
 
 std::unique_ptr<StorageBackend> openPrefs(const fs::path& folder) {
@@ -262,7 +307,8 @@ TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
     EXPECT_EQ(modeOf(folder), 0700u);
     EXPECT_EQ(modeOf(db), 0600u);
     EXPECT_EQ(modeOf(folder / PrefsBackend::kLockFile), 0600u);
-    EXPECT_EQ(modeOf(copy), 0600u);
+    EXPECT_EQ(modeOf(copy), 0700u);
+    EXPECT_EQ(modeOf(fs::path(copy) / PrefsBackend::kDatabaseFile), 0600u);
 
     // A database file that was left readable by others is closed up on the next open.
     fs::permissions(db, fs::perms::all);
@@ -341,17 +387,11 @@ TEST(PrefsBackendTest, UnusableLocationGivesAMemoryBackend) {
         const char* name;
         std::function<fs::path(const fs::path&)> prepare; // returns the folder to open
     };
-    const std::string notADatabase = "This is a letter, not a database.\n";
     const Case cases[] = {
         {"folder below a file",
          [](const fs::path& temp) {
              std::ofstream(temp / "file") << "x";
              return temp / "file" / "Korvane Pro";
-         }},
-        {"database file is not a database",
-         [&](const fs::path& temp) {
-             std::ofstream(temp / PrefsBackend::kDatabaseFile) << notADatabase;
-             return temp;
          }},
         {"database file is a folder",
          [](const fs::path& temp) {
@@ -371,13 +411,6 @@ TEST(PrefsBackendTest, UnusableLocationGivesAMemoryBackend) {
         backend->write("kv1.tanks", "[]");
         EXPECT_EQ(backend->read("kv1.tanks"), "[]");
     }
-
-    // The file that was not a database is left exactly as it was.
-    TempFolder temp;
-    const fs::path folder = cases[1].prepare(temp.path());
-    PrefsBackend::open(folder);
-    std::ifstream in(folder / PrefsBackend::kDatabaseFile);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), notADatabase);
 }
 
 TEST(PrefsBackendTest, PreservedCopyKeepsTheDataAsItWas) {
@@ -388,20 +421,251 @@ TEST(PrefsBackendTest, PreservedCopyKeepsTheDataAsItWas) {
         backend->write(key, text);
     }
     const fs::path first = backend->preserveCopy();
-    const fs::path second = backend->preserveCopy(); // most likely within the same second
+    EXPECT_EQ(backend->preserveCopy(), first); // the same data is copied once
 
     backend->apply(WriteBatch().write("kv1.tanks", "[]").remove("kv1.settings"));
     backend->write("kv1.receipts", bigText(900'000));
+    const fs::path second = backend->preserveCopy(); // most likely within the same second
 
     EXPECT_NE(first, second);
     for (const fs::path& copy : {first, second}) {
         EXPECT_EQ(copy.parent_path(), folder.path());
         EXPECT_TRUE(std::regex_match(copy.filename().string(),
-                                     std::regex(R"(korvane-recovery-\d{8}-\d{6}(-\d+)?\.sqlite3)")))
+                                     std::regex(R"(korvane-recovery-\d{8}-\d{6}-[0-9a-f]{16})")))
             << copy;
-        EXPECT_EQ(databaseRows(copy), before);
     }
-    EXPECT_EQ(contents(*backend), (Texts{{"kv1.tanks", "[]"}, {"kv1.receipts", bigText(900'000)}}));
+    EXPECT_EQ(databaseRows(first / PrefsBackend::kDatabaseFile), before);
+    const Texts after = {{"kv1.tanks", "[]"}, {"kv1.receipts", bigText(900'000)}};
+    EXPECT_EQ(databaseRows(second / PrefsBackend::kDatabaseFile), after);
+    backend->write("kv1.settings", "{}");
+    EXPECT_EQ(databaseRows(second / PrefsBackend::kDatabaseFile), after);
+}
+
+constexpr std::int64_t kOurMark = 0x4B56524E; // "KVRN"
+
+TEST(PrefsBackendTest, DatabasesOfOursCarryTheMark) {
+    const std::string table = "CREATE TABLE kv(key TEXT PRIMARY KEY, value TEXT NOT NULL);";
+    const struct {
+        const char* name;
+        std::string before; // SQL run on the database file before the open; none for no file
+        Texts texts;
+    } cases[] = {
+        {"new", "", {}},
+        {"from before the mark",
+         table + "INSERT INTO kv VALUES('kv1.tanks', '[]');",
+         {{"kv1.tanks", "[]"}}},
+        {"from before the mark, never saved to", table, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        const fs::path db = folder.path() / PrefsBackend::kDatabaseFile;
+        if (!c.before.empty())
+            executeOn(db, c.before);
+        {
+            auto backend = openPrefs(folder.path());
+            EXPECT_FALSE(backend->replacesOnNextWrite());
+            EXPECT_EQ(contents(*backend), c.texts);
+        }
+        EXPECT_EQ(applicationId(db), kOurMark);
+    }
+}
+
+// Ways in which the file in the database's place holds nothing that can be read as ours; each
+// makes it in a folder and gives a part of the reason the backend tells.
+struct Unreadable {
+    const char* name;
+    std::function<void(const fs::path& folder)> make;
+    const char* reason;
+};
+
+void PrintTo(const Unreadable& c, std::ostream* out) {
+    *out << c.name;
+}
+
+// A database of ours with a few large texts, so that it spans many pages.
+void ourDatabase(const fs::path& folder) {
+    auto backend = openPrefs(folder);
+    for (const char* key : {"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts"})
+        backend->write(key, bigText(300'000));
+}
+
+const std::vector<Unreadable>& unreadables() {
+    static const std::vector<Unreadable> cases = {
+        {"EmptyFile",
+         [](const fs::path& folder) { writeBytes(folder / PrefsBackend::kDatabaseFile, ""); },
+         "is empty"},
+        // SQLite would delete a log beside an empty database when it opens it.
+        {"EmptyFileWithALog",
+         [](const fs::path& folder) {
+             const fs::path db = folder / PrefsBackend::kDatabaseFile;
+             writeBytes(db, "");
+             writeBytes(withSuffix(db, "-wal"), "the log of a database that has lost its file");
+         },
+         "is empty"},
+        {"TableGone",
+         [](const fs::path& folder) {
+             ourDatabase(folder);
+             executeOn(folder / PrefsBackend::kDatabaseFile, "DROP TABLE kv");
+         },
+         "holds no Korvane Pro data"},
+        {"AnotherProgramsDatabase",
+         [](const fs::path& folder) {
+             executeOn(folder / PrefsBackend::kDatabaseFile,
+                       "CREATE TABLE notes(text); INSERT INTO notes VALUES('not ours')");
+         },
+         "holds no Korvane Pro data"},
+        {"Truncated",
+         [](const fs::path& folder) {
+             ourDatabase(folder);
+             const fs::path db = folder / PrefsBackend::kDatabaseFile;
+             fs::resize_file(db, fs::file_size(db) / 2);
+         },
+         "is damaged: database disk image is malformed"},
+        {"NotADatabase",
+         [](const fs::path& folder) {
+             writeBytes(folder / PrefsBackend::kDatabaseFile,
+                        "This is a letter, not a database.\n");
+         },
+         "is damaged: file is not a database"},
+        // The first pages read fine, so the damage shows only when the texts are read.
+        {"DamagedPagesFoundOnReading",
+         [](const fs::path& folder) {
+             ourDatabase(folder);
+             const fs::path db = folder / PrefsBackend::kDatabaseFile;
+             std::vector<std::int64_t> roots;
+             sqlite3* handle = nullptr;
+             sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+             sqlite3_stmt* stmt = nullptr;
+             sqlite3_prepare_v2(handle, "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'kv'",
+                                -1, &stmt, nullptr);
+             while (sqlite3_step(stmt) == SQLITE_ROW)
+                 roots.push_back(sqlite3_column_int64(stmt, 0));
+             sqlite3_finalize(stmt);
+             sqlite3_close(handle);
+             ASSERT_EQ(roots.size(), 2u); // the table and its key's index
+             std::fstream file(db, std::ios::binary | std::ios::in | std::ios::out);
+             for (const std::int64_t page : roots) {
+                 file.seekp((page - 1) * 16384);
+                 file << std::string(16384, '\xff');
+             }
+         },
+         "malformed"},
+    };
+    return cases;
+}
+
+class UnreadableDatabase : public ::testing::TestWithParam<Unreadable> {
+protected:
+    TempFolder folder_;
+    fs::path db_ = folder_.path() / PrefsBackend::kDatabaseFile;
+    fs::path log_ = withSuffix(db_, "-wal");
+};
+
+// Left exactly as it was until its bytes are copied, copied once however often it is opened,
+// then replaced by the next batch.
+TEST_P(UnreadableDatabase, IsCopiedOnceAndOnlyThenReplaced) {
+    GetParam().make(folder_.path());
+    const std::string bytes = fileBytes(db_);
+    const std::string log = fileBytes(log_);
+
+    std::string whyNot;
+    auto backend = PrefsBackend::open(folder_.path(), &whyNot);
+    ASSERT_NE(dynamic_cast<PrefsBackend*>(backend.get()), nullptr) << whyNot;
+    EXPECT_TRUE(backend->persistent());
+    try {
+        backend->read("kv1.settings");
+        ADD_FAILURE() << "read as if it were ours";
+    } catch (const StorageError& failure) {
+        EXPECT_NE(std::string(failure.what()).find(GetParam().reason), std::string::npos)
+            << failure.what();
+    }
+    EXPECT_TRUE(backend->replacesOnNextWrite());
+    EXPECT_THROW(backend->write("kv1.settings", "{}"), StorageError); // no copy yet
+    EXPECT_EQ(fileBytes(db_), bytes);
+    EXPECT_EQ(fileBytes(log_), log);
+
+    const fs::path copy = backend->preserveCopy();
+    EXPECT_EQ(fileBytes(copy / PrefsBackend::kDatabaseFile), bytes);
+    EXPECT_EQ(fileBytes(copy / (std::string(PrefsBackend::kDatabaseFile) + "-wal")), log);
+    EXPECT_EQ(fileBytes(db_), bytes);
+
+    // A later start, which reads as the store does, finds the same data already kept.
+    backend.reset();
+    backend = openPrefs(folder_.path());
+    EXPECT_THROW(backend->read("kv1.settings"), StorageError);
+    EXPECT_EQ(backend->preserveCopy(), copy.string());
+    EXPECT_EQ(recoveryCopies(folder_.path()), std::set<std::string>{copy.filename().string()});
+
+    backend->write("kv1.settings", "{}");
+    EXPECT_FALSE(backend->replacesOnNextWrite());
+    EXPECT_EQ(contents(*backend), (Texts{{"kv1.settings", "{}"}}));
+    backend.reset();
+    EXPECT_EQ(databaseRows(db_), (Texts{{"kv1.settings", "{}"}}));
+    EXPECT_EQ(applicationId(db_), kOurMark);
+    EXPECT_EQ(fileBytes(copy / PrefsBackend::kDatabaseFile), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Storage, UnreadableDatabase, ::testing::ValuesIn(unreadables()),
+                         [](const auto& test) { return std::string(test.param.name); });
+
+// ---- The store over such a database ----
+
+// The user is told as of any other data that cannot be read, with where its copy is; the next
+// save starts a new database.
+TEST_P(UnreadableDatabase, IsALoadProblemAndTheNextSaveStartsAfresh) {
+    GetParam().make(folder_.path());
+    const std::string bytes = fileBytes(db_);
+    std::vector<std::string> log;
+    setDiagnosticLog([&](const std::string& line) { log.push_back(line); });
+    {
+        auto store = AppStore::open(openPrefs(folder_.path()));
+        ASSERT_TRUE(store->loadProblem());
+        EXPECT_NE(store->loadProblem()->error.find(GetParam().reason), std::string::npos)
+            << store->loadProblem()->error;
+        const fs::path copy = store->loadProblem()->copyLocation;
+        EXPECT_EQ(fileBytes(copy / PrefsBackend::kDatabaseFile), bytes);
+        EXPECT_FALSE(store->hasData());
+
+        Plant plant;
+        plant.id = "p1";
+        plant.name = "After the damage";
+        store->savePlant(plant);
+    }
+    setDiagnosticLog(nullptr);
+    EXPECT_EQ(log.size(), 1u);
+    auto store = AppStore::open(openPrefs(folder_.path()));
+    EXPECT_FALSE(store->loadProblem());
+    ASSERT_EQ(store->plants().size(), 1u);
+    EXPECT_EQ(store->plants()[0].name, "After the damage");
+}
+
+// A run that ended with the damaged text still in the log: the next start moves it into the
+// database, which changes the file's bytes but not the data.
+TEST(StoreOverPrefs, TheSameUnreadableDataIsCopiedOnceAcrossStarts) {
+    TempFolder folder;
+    const fs::path db = folder.path() / PrefsBackend::kDatabaseFile;
+    openPrefs(folder.path())->write(std::string(keys::kPlants), "[]");
+    executeOn(db, "UPDATE kv SET value = '[{' WHERE key = 'kv1.plants'", true);
+    ASSERT_GT(fs::file_size(withSuffix(db, "-wal")), 0u);
+
+    setDiagnosticLog({});
+    std::set<std::string> told;
+    for (int start = 0; start < 3; ++start) {
+        auto store = AppStore::open(openPrefs(folder.path()));
+        ASSERT_TRUE(store->loadProblem());
+        told.insert(store->loadProblem()->copyLocation);
+    }
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(recoveryCopies(folder.path()).size(), 1u);
+
+    // Other damage is other data.
+    executeOn(db, "UPDATE kv SET value = '[{\"id\":7}]' WHERE key = 'kv1.plants'");
+    auto store = AppStore::open(openPrefs(folder.path()));
+    ASSERT_TRUE(store->loadProblem());
+    EXPECT_FALSE(told.contains(store->loadProblem()->copyLocation));
+    EXPECT_EQ(recoveryCopies(folder.path()).size(), 2u);
+    setDiagnosticLog(nullptr);
 }
 
 // ---- MemoryBackend ----

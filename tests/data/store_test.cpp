@@ -1,3 +1,4 @@
+#include "data/json.h"
 #include "data/store.h"
 #include "fake_backend.h"
 #include "support/records.h"
@@ -273,6 +274,35 @@ TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
         EXPECT_NE(f.log[0].find(c.key), std::string::npos) << f.log[0]; // says which key
         EXPECT_EQ(f.backend->copy, damaged);
     }
+}
+
+// A backend whose data cannot be changed a key at a time gets everything the store holds, so
+// that what was read and shown is kept with the change.
+TEST(AppStore, ABackendThatReplacesEverythingGetsEverything) {
+    Fixture good;
+    good.store->savePlant(plant("p1"));
+    good.store->saveTank(tank("t1", "p1", "T1"));
+    good.store->addReading(reading("a", "t1", DateTime::local(2024, 1, 1)));
+    auto damaged = good.backend->texts;
+    damaged["kv1.receipts"] = "[1]"; // read last: everything else loads
+    damaged["kv1.other"] = "not read";
+
+    Fixture f(damaged);
+    ASSERT_TRUE(f.store->loadProblem());
+    f.backend->replaceOnNextWrite = true;
+    f.store->saveTank(tank("t2", "p1", "T2"));
+    EXPECT_EQ(f.backend->lastKeys(),
+              (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
+                                        "kv1.readings.t1", "kv1.readings.t2", "kv1.tanks"}));
+    auto expected = good.backend->texts;
+    expected["kv1.tanks"] = recordsJson(f.store->tanks());
+    expected["kv1.receipts"] = "[]";
+    expected["kv1.readings.t2"] = "[]";
+    EXPECT_EQ(f.backend->texts, expected);
+
+    // Once replaced, a change writes its own keys again.
+    f.store->deleteReading(*f.store->readingById("t1", "a"));
+    EXPECT_EQ(f.backend->lastKeys(), std::vector<std::string>{"kv1.readings.t1"});
 }
 
 TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
