@@ -57,6 +57,14 @@ TEST(BackupInfo, RefusesWhatItCannotRestore) {
          ""},
         {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[],"t":[{"id":5}]}}})",
          kDamaged},
+        // Read whole (an escaped key elsewhere), a repeated key counts with its last value too.
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":[{"id":5}],"t":[]}}})",
+         ""},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":[],"t":[{"id":5}]}}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":null}}})",
+         ""},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":null}}})", ""},
         // Lists of tanks that the backup does not have are ignored, but must still be JSON.
         {R"({"format":"korvane-backup","data":{"readings":{"x":{"id":5}}}})", ""},
         {R"({"format":"korvane-backup","data":{"readings":{"x":[1,]}}})", kNotABackup},
