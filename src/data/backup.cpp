@@ -5,6 +5,7 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "data/version.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -119,6 +120,8 @@ bool splitReadings(std::string_view text, std::string& skeleton,
 } // namespace
 
 BackupInfo BackupInfo::parse(std::string_view text) {
+    // The piecewise reading below looks for the document's first brace.
+    text = withoutUtf8Mark(text);
     std::string skeleton;
     std::vector<ReadingPiece> pieces;
     bool split = false;
@@ -130,9 +133,11 @@ BackupInfo BackupInfo::parse(std::string_view text) {
 
     simdjson::dom::parser parser;
     json::Element rootValue;
-    const std::string_view document = split ? std::string_view(skeleton) : text;
-    if (parser.parse(document.data(), document.size()).get(rootValue))
+    try {
+        rootValue = split ? json::parse(parser, skeleton) : json::parse(parser, text);
+    } catch (const DataError&) {
         throw BackupFormatError(kNotABackup);
+    }
     json::Object root;
     std::string_view format;
     json::Element formatValue;
