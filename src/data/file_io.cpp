@@ -65,6 +65,17 @@ std::optional<std::size_t> regularFileSize(std::FILE* file) {
     return static_cast<std::size_t>(status.st_size);
 }
 
+// Links are rare on Windows and need rights to make; a name is written as it is.
+std::string finalTarget(const std::string& path) {
+    return path;
+}
+
+// A folder, or a device such as NUL, would be replaced by a file.
+bool existsButIsNotAFile(const NativePath& path) {
+    struct _stat64 status {};
+    return ::_wstat64(path.c_str(), &status) == 0 && (status.st_mode & _S_IFREG) == 0;
+}
+
 // A descriptor of a file made here and now, or -1 with errno (EEXIST when the name is taken).
 int createNew(const NativePath& path, const NativePath& /*target*/) {
     return ::_wopen(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
@@ -112,6 +123,39 @@ std::optional<std::size_t> regularFileSize(std::FILE* file) {
     if (::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return static_cast<std::size_t>(status.st_size);
+}
+
+// The file that a write to `path` lands in: the path itself, or the end of its chain of
+// symbolic links. A link is written through and stays a link, as it does for a program that
+// opens the file and writes into it; a link to nothing makes the file it names.
+std::string finalTarget(const std::string& path) {
+    std::string current = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        std::string link(256, '\0');
+        ssize_t length = 0;
+        while ((length = ::readlink(current.c_str(), link.data(), link.size())) ==
+               static_cast<ssize_t>(link.size()))
+            link.resize(link.size() * 2);
+        if (length < 0)
+            throw FileError("write", path, reasonOf(errno));
+        link.resize(static_cast<std::size_t>(length));
+        const std::size_t slash = current.rfind('/');
+        if (link.starts_with('/') || slash == std::string::npos)
+            current = link;
+        else
+            current = current.substr(0, slash + 1) + link;
+    }
+    throw FileError("write", path, reasonOf(ELOOP));
+}
+
+// A pipe, a device or a folder would be replaced by a file: /dev/null, written over by root,
+// would be gone for every program of the system.
+bool existsButIsNotAFile(const NativePath& path) {
+    struct stat status {};
+    return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode);
 }
 
 // A descriptor of a file made here and now, or -1 with errno (EEXIST when the name is taken).
@@ -185,14 +229,17 @@ std::string readWholeFile(const std::string& path) {
 }
 
 void writeFileAtomically(const std::string& path, std::string_view bytes) {
-    const NativePath target = nativePath(path, "write");
+    const std::string final = finalTarget(path);
+    const NativePath target = nativePath(final, "write");
+    if (existsButIsNotAFile(target))
+        throw FileError("write", path, "not a regular file");
     // An exclusive create refuses a name that exists, so a leftover of an earlier crash or a
     // second writer at the same moment makes us take the next name instead of writing into its
     // file.
     NativePath temp;
     int descriptor = -1;
     for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt) {
-        std::string name = path + ".tmp";
+        std::string name = final + ".tmp";
         if (attempt > 0)
             name += std::to_string(attempt);
         temp = nativePath(name, "write");
@@ -221,7 +268,7 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
     }
     if (std::fclose(file.release()) != 0)
         throw fail(reasonOf(errno));
-    if (const std::optional<std::string> reason = moveOver(temp, target, path))
+    if (const std::optional<std::string> reason = moveOver(temp, target, final))
         throw fail(*reason);
 }
 
