@@ -20,7 +20,8 @@ std::string readWholeFile(const std::string& path);
 // link is written through: the file at its end is replaced (made, when there is none) and the
 // link stays. FileError `could not write "PATH": reason` when it fails, `not a regular file`
 // when PATH is a folder, a device or a pipe, which is left untouched; no temporary file is left
-// behind then.
+// behind then. On Linux the new file has no name until it is complete, so that a killed process
+// leaves nothing; elsewhere the next write to PATH removes what a killed one left.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace korvane

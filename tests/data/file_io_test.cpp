@@ -151,6 +151,80 @@ TEST_F(FileIo, WritesThroughSymbolicLinks) {
     EXPECT_EQ(names(at("real")), (Names{"a.xlsx", "new.xlsx"}));
 }
 
+// Only our own temporary files for the name are cleared, and only those that no write holds
+// (a write locks its file until it is done); a user's file of a similar name stays.
+TEST_F(FileIo, TheNextWriteClearsWhatKilledWritesLeftBehind) {
+    const Names others = {
+        ".q.pdf.korvane-AbC123.tmp",
+        ".r.pdf.korvane-AbC12.tmp",
+        ".r.pdf.korvane-AbC123.tmp.old",
+        ".r.pdf.korvane-Held99.tmp",
+        "r.pdf.tmp",
+        "r.pdf.tmp1",
+    };
+    for (const std::string& name : others)
+        std::ofstream(at(name)) << "someone's";
+    const int held = ::open(at(".r.pdf.korvane-Held99.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Past the hundred names that made the old numbered temporary files give up.
+    for (int i = 0; i < 150; ++i) {
+        const std::string letters = "L" + std::to_string(100000 + i).substr(1);
+        std::ofstream(at(".r.pdf.korvane-" + letters + ".tmp")) << "left by a kill";
+    }
+
+    writeFileAtomically(at("r.pdf"), "new");
+    ::close(held);
+    EXPECT_EQ(readWholeFile(at("r.pdf")), "new");
+    Names expected = others;
+    expected.push_back("r.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+}
+
+// On Linux a write goes through a file without a name, which disappears with a killed process.
+// A child process writes a large file and is killed while it has the file open; the next write
+// to the name clears whatever a system without such files left.
+TEST_F(FileIo, AWriteKilledHalfWayLeavesNothingBehind) {
+    const std::string target = at("big.kvbak");
+    writeFileAtomically(target, "old");
+    bool killedWhileWriting = false;
+    bool unnamed = false;
+    for (std::size_t megabytes = 64; !killedWhileWriting && megabytes <= 1024; megabytes *= 2) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeFileAtomically(target, std::string(megabytes << 20, 'x'));
+            ::_exit(0);
+        }
+        // Waits until the child holds a file of the folder open other than the target.
+        const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
+        int status = 0;
+        while (!killedWhileWriting && ::waitpid(child, &status, WNOHANG) == 0) {
+            std::error_code error;
+            for (fs::directory_iterator it(fds, error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string open = fs::read_symlink(it->path(), error).string();
+                if (open.starts_with(folder.string() + "/") && open != target) {
+                    unnamed = open.ends_with(" (deleted)");
+                    ::kill(child, SIGKILL);
+                    killedWhileWriting = true;
+                    break;
+                }
+            }
+        }
+        if (killedWhileWriting)
+            ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(killedWhileWriting) << "every write ended before it could be killed";
+    EXPECT_EQ(readWholeFile(target), "old");
+    if (unnamed) {
+        EXPECT_EQ(names(), (Names{"big.kvbak"}));
+    }
+    writeFileAtomically(target, "new");
+    EXPECT_EQ(names(), (Names{"big.kvbak"}));
+}
+
 TEST_F(FileIo, ReadingAMissingFileTellsWhy) {
     const std::string missing = at("missing.csv");
     try {
