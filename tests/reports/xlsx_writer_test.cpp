@@ -332,6 +332,59 @@ TEST(XlsxWriter, SheetNamesAreCleanedCutAndThenEscaped) {
     }
 }
 
+// XML cannot hold most control characters: a site name holding one made the sheet unreadable.
+TEST(XlsxWriter, ControlCharactersTakeTheWorkbookEscape) {
+    const struct {
+        std::string text;
+        const char* written;
+    } cases[] = {
+        {std::string("a\0b", 3), "a_x0000_b"},
+        {"\x01\x1F\x7F", "_x0001__x001F_\x7F"},
+        {"tab\tline\n", "tab\tline\n"},
+        {"cr\r\n", "cr&#13;\n"},
+        {"_x0041_ _x00e9_ _X0041_ _x41_ _xZZZZ_",
+         "_x005F_x0041_ _x005F_x00e9_ _X0041_ _x41_ _xZZZZ_"},
+        {"\uFFFE\uFFFF\uFFFD", "_xFFFE__xFFFF_\uFFFD"},
+        {"A&B\x02<", "A&amp;B_x0002_&lt;"},
+    };
+    for (const auto& c : cases) {
+        XlsxSheet sheet("S");
+        sheet.text(0, 0, c.text);
+        EXPECT_EQ(sheetDataOf(sheet), std::string(R"(<row r="1"><c r="A1" t="inlineStr"><is>)") +
+                                          R"(<t xml:space="preserve">)" + c.written +
+                                          "</t></is></c></row>")
+            << c.written;
+    }
+}
+
+// Every text comes back from a real reader as it was written, and a sheet name loses what it
+// cannot hold.
+TEST(XlsxWriter, OpenpyxlReadsBackTextsWithControlCharacters) {
+    std::vector<std::string> texts;
+    for (char c = 0; c < 0x20; ++c)
+        texts.push_back(std::string("<") + c + ">");
+    for (const char* text : {"_x0041_", "a_x005F_b", "_X0041_", "\r\n", "\uFFFE"})
+        texts.push_back(text);
+    XlsxSheet sheet("Site\x01\tname");
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        sheet.text(static_cast<int>(row), 0, texts[row]);
+
+    const std::string output = runOpenpyxl(workbookOf(sheet), R"(
+from openpyxl.utils.escape import unescape
+ws = wb.active
+expected = ['<%s>' % chr(i) for i in range(32)] + ['_x0041_', 'a_x005F_b', '_X0041_', '\r\n', '\ufffe']
+got = [ws.cell(row, 1).value for row in range(1, len(expected) + 1)]
+# This openpyxl leaves the workbook escape in cell texts to its caller; later ones decode it.
+if got[1] == '<_x0001_>':
+    got = [unescape(text) for text in got]
+for want, have in zip(expected, got):
+    if want != have:
+        print('read', repr(have), 'for', repr(want))
+print(wb.sheetnames)
+)");
+    EXPECT_EQ(output, "['Site  name']\n");
+}
+
 TEST(XlsxWriter, StylesheetIsOneElementPerLineWithoutIndentation) {
     const std::string styles = part(workbookOf(XlsxSheet("S")), "xl/styles.xml");
     std::vector<std::string> lines;
