@@ -5,6 +5,7 @@
 #include "engine/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 #include <utility>
@@ -80,6 +81,13 @@ constexpr std::string_view kStyles =
 // form outside 1e-6…1e21; integers plainly.
 void appendNumber(std::string& out, double value) {
     out += shortestText(value, true);
+}
+
+// A workbook has no infinities: "Infinity" in a <v> is no number to a spreadsheet, and a total
+// that overflowed is no result. Such a cell is written empty, keeping its style.
+bool isFinite(const XlsxNumber& value) {
+    const auto* real = std::get_if<double>(&value);
+    return !real || std::isfinite(*real);
 }
 
 void appendNumber(std::string& out, const XlsxNumber& value) {
@@ -225,7 +233,7 @@ std::string sheetXml(const XlsxSheet& sheet) {
             out += '"';
             if (cell.style != 0)
                 out += " s=\"" + std::to_string(cell.style) + "\"";
-            if (cell.value) {
+            if (cell.value && isFinite(*cell.value)) {
                 out += "><v>";
                 appendNumber(out, *cell.value);
                 out += "</v></c>";

@@ -91,6 +91,25 @@ TEST_F(Cli, CalcShowsWarningsAndDashesForAbsentValues) {
                               "\u00b0C).\n");
 }
 
+// 870 kg/m³ at −10 °C has a VCF above 1, which takes the net volume past the largest double.
+TEST_F(Cli, CalcGivesNoQuantityThatWouldBeInfinite) {
+    const Outcome run = korvane({"calc", "870", "-10", "1.7976931348623157e308"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Observed density used  870.0 kg/m\u00b3\n"
+                       "Temperature row        -10.00 \u00b0C\n"
+                       "Density @15 \u00b0C         853.0 kg/m\u00b3\n"
+                       "VCF                    1.0206\n"
+                       "Net volume @15 \u00b0C      \u2014\n"
+                       "WCF                    \u2014\n"
+                       "Mass                   \u2014\n"
+                       "Warning: Volume too large: net volume and mass cannot be computed.\n");
+
+    const Outcome csv = korvane({"calc", "--csv"}, "870,-10,1.7976931348623157e308\n");
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "870,-10,853,1.0206,,0.8519,,Volume too large: net volume and mass cannot "
+                       "be computed.\n");
+}
+
 // ---- calc --csv ----
 
 TEST_F(Cli, CsvWritesOneLinePerInputLineAndSkipsBadOnes) {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 #include <zip.h>
@@ -263,6 +264,16 @@ TEST(XlsxWriter, NumbersTakeTheirShortestTextAndWholeDoublesKeepPointZero) {
     XlsxSheet sheet("S");
     sheet.integer(0, 0, -1234567890123, 0);
     EXPECT_EQ(sheetDataOf(sheet), R"(<row r="1"><c r="A1"><v>-1234567890123</v></c></row>)");
+}
+
+// A total that overflowed must not become <v>Infinity</v>, which no spreadsheet reads.
+TEST(XlsxWriter, NumbersThatAreNotFiniteAreEmptyCells) {
+    XlsxSheet sheet("S");
+    sheet.number(0, 0, std::numeric_limits<double>::infinity(), 10);
+    sheet.number(0, 1, -std::numeric_limits<double>::infinity(), 0);
+    sheet.number(0, 2, std::numeric_limits<double>::quiet_NaN(), 7);
+    EXPECT_EQ(sheetDataOf(sheet),
+              R"(<row r="1"><c r="A1" s="10"/><c r="B1"/><c r="C1" s="7"/></row>)");
 }
 
 TEST(XlsxWriter, FillDrawsOnlyIntoEmptyColumnsAndLaterWritesReplace) {
