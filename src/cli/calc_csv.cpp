@@ -169,8 +169,9 @@ int runCalcCsv(double defaultWcfOffset) {
                 appendResult(out.buffer(), sample);
             } else {
                 anyFailed = true;
-                const std::string message =
-                    "korvane calc: line " + std::to_string(lineNumber) + ": " + problem + "\n";
+                // The line may hold any byte; its message must stay one whole line.
+                const std::string message = "korvane calc: line " + std::to_string(lineNumber) +
+                                            ": " + printable(problem) + "\n";
                 std::fputs(message.c_str(), stderr);
             }
         }

@@ -164,6 +164,23 @@ TEST_F(Cli, CsvReportsEachKindOfBadLineByNumber) {
     }
 }
 
+// A NUL cut a line's message short and ran the next message into it.
+TEST_F(Cli, MessagesQuoteBytesThatDoNotPrint) {
+    std::string input = "850,3";
+    input += '\0';
+    input += "0\n850,\x1B[2J\n850,x\n";
+    const Outcome csv = korvane({"calc", "--csv"}, input);
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.err, "korvane calc: line 1: temperature \"3\\x000\" is not a number\n"
+                       "korvane calc: line 2: temperature \"\\x1b[2J\" is not a number\n"
+                       "korvane calc: line 3: temperature \"x\" is not a number\n");
+
+    const Outcome argument = korvane({"calc", "85\n0", "30"});
+    EXPECT_EQ(argument.status, 2);
+    EXPECT_EQ(argument.err,
+              "korvane calc: DENSITY \"85\\x0a0\" is not a number (see 'korvane calc --help')\n");
+}
+
 TEST_F(Cli, CsvAppliesTheDefaultOffsetOnlyWhereALineHasNone) {
     const Outcome run =
         korvane({"calc", "--csv", "--wcf-offset", "0.0012"}, "850,30,10000\n850,30,10000,0.0011\n");
