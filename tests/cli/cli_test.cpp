@@ -346,6 +346,14 @@ TEST_F(Cli, ChartCheckReadsExcelUnicodeTextAndByteOrderMarks) {
         EXPECT_EQ(run.out, reference.out) << name;
     }
 
+    // Without the byte-order mark (utf16 writes one) the text is named, not found empty.
+    writeFile(temp("unmarked.txt"), utf16(text, false).substr(2));
+    const Outcome unmarked = korvane({"chart", "check", temp("unmarked.txt")});
+    EXPECT_EQ(unmarked.status, 1);
+    EXPECT_NE(unmarked.out.find("ERROR: The text looks like UTF-16 without a byte-order mark."),
+              std::string::npos)
+        << unmarked.out;
+
     // Cut off in the middle of a character, and a lone surrogate.
     writeFile(temp("odd.txt"), utf16(text, false) + "x");
     writeFile(temp("lone.txt"), utf16(u"Tank,\xD83D", false));
