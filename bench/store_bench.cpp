@@ -1,7 +1,7 @@
 // The store on a large site: `korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000
 // readings and 64 MB of JSON, restored into a real database. Measures opening the store against
 // simdjson's bare parse of the same stored texts, a durable addReading on a tank with 7,300
-// readings, stockOn, exportBackup and BackupInfo::parse.
+// readings, stockOn, exportBackup and BackupInfo::parse, and the parse of a backup of many tanks.
 //
 // `store_bench --peak-memory` instead opens the store once and prints the process's peak
 // resident memory with everything loaded.
@@ -130,6 +130,29 @@ void BM_parseBackup(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
 }
 BENCHMARK(BM_parseBackup)->Unit(benchmark::kMillisecond);
+
+// A backup of many tanks without readings (range(0) tanks, 2 MB at 64,000): pairing the tanks
+// with their reading lists must stay linear. With range(1) set, an escaped key among the lists
+// makes the reader take the document whole instead of list by list.
+void BM_parseBackupOfManyTanks(benchmark::State& state) {
+    const auto tanks = static_cast<std::size_t>(state.range(0));
+    std::string text = R"({"format":"korvane-backup","version":1,"data":{"tanks":[)";
+    for (std::size_t i = 0; i < tanks; ++i)
+        text += (i ? "," : "") + std::string(R"({"id":"t)") + std::to_string(i) + R"("})";
+    text += R"(],"readings":{)";
+    if (state.range(1) != 0)
+        text += R"("\u0074x":[],)";
+    for (std::size_t i = 0; i < tanks; ++i)
+        text += (i ? ",\"t" : "\"t") + std::to_string(i) + "\":[]";
+    text += "}}}";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(BackupInfo::parse(text));
+    state.counters["MB"] = static_cast<double>(text.size()) / 1e6;
+}
+BENCHMARK(BM_parseBackupOfManyTanks)
+    ->ArgsProduct({{64'000, 128'000}, {0, 1}})
+    ->ArgNames({"tanks", "whole"})
+    ->Unit(benchmark::kMillisecond);
 
 long peakResidentKiB() {
     std::ifstream status("/proc/self/status");

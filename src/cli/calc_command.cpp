@@ -55,10 +55,8 @@ std::string withUnit(std::optional<double> value, int decimals, std::string_view
 
 void printSample(double density, double temperature, std::optional<double> volume,
                  double wcfOffset) {
-    const DensityResult result = DensityCalculator::calculate(density, temperature);
-    std::optional<QuantityResult> quantity;
-    if (volume && result.density15 && result.vcf)
-        quantity = Quantity::calculate(*result.density15, *volume, *result.vcf, wcfOffset);
+    DensityResult result = DensityCalculator::calculate(density, temperature);
+    const std::optional<QuantityResult> quantity = Quantity::of(result, volume, wcfOffset);
 
     Output out;
     std::string& text = out.buffer();

@@ -123,14 +123,12 @@ void appendWarnings(std::string& out, const std::vector<std::string>& warnings) 
 }
 
 void appendResult(std::string& out, const Sample& sample) {
-    const DensityResult result = DensityCalculator::calculate(sample.density, sample.temperature);
+    DensityResult result = DensityCalculator::calculate(sample.density, sample.temperature);
     std::optional<double> netVolume, wcf, metricTons;
-    if (result.density15 && result.vcf && sample.volume) {
-        const QuantityResult quantity =
-            Quantity::calculate(*result.density15, *sample.volume, *result.vcf, sample.wcfOffset);
-        netVolume = quantity.netVolume;
-        wcf = quantity.wcf;
-        metricTons = quantity.metricTons;
+    if (const auto quantity = Quantity::of(result, sample.volume, sample.wcfOffset)) {
+        netVolume = quantity->netVolume;
+        wcf = quantity->wcf;
+        metricTons = quantity->metricTons;
     } else if (result.density15) {
         wcf = Quantity::wcf(*result.density15, sample.wcfOffset);
     }
@@ -171,8 +169,9 @@ int runCalcCsv(double defaultWcfOffset) {
                 appendResult(out.buffer(), sample);
             } else {
                 anyFailed = true;
-                const std::string message =
-                    "korvane calc: line " + std::to_string(lineNumber) + ": " + problem + "\n";
+                // The line may hold any byte; its message must stay one whole line.
+                const std::string message = "korvane calc: line " + std::to_string(lineNumber) +
+                                            ": " + printable(problem) + "\n";
                 std::fputs(message.c_str(), stderr);
             }
         }

@@ -23,6 +23,23 @@ int printHelp(std::string_view text) {
     return kExitOk;
 }
 
+std::string printable(std::string_view text) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            out += c;
+            continue;
+        }
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xF];
+    }
+    return out;
+}
+
 double numberArgument(std::string_view text, std::string_view name) {
     if (const auto value = parsePlainNumber(text))
         return *value;

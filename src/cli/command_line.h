@@ -48,6 +48,11 @@ bool asksForHelp(Args args);
 // Writes a command's help text to standard output; returns kExitOk.
 int printHelp(std::string_view text);
 
+// `text` with every control character (bytes 0x00–0x1F and 0x7F) written as \xHH, for a message
+// that quotes what the user gave: a NUL or line feed in it would cut the message or run it into
+// the next one.
+std::string printable(std::string_view text);
+
 // parsePlainNumber, or a UsageError naming the argument: `DENSITY "abc" is not a number`.
 double numberArgument(std::string_view text, std::string_view name);
 

@@ -52,7 +52,7 @@ void printFailure(std::string_view command, std::string_view message, bool point
     std::string line = "korvane";
     if (!command.empty())
         line += " " + std::string(command);
-    line += ": " + std::string(message);
+    line += ": " + printable(message); // one line, whatever the input it quotes
     if (pointToHelp)
         line +=
             " (see 'korvane" + (command.empty() ? "" : " " + std::string(command)) + " --help')";

@@ -5,9 +5,11 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "data/version.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -118,6 +120,8 @@ bool splitReadings(std::string_view text, std::string& skeleton,
 } // namespace
 
 BackupInfo BackupInfo::parse(std::string_view text) {
+    // The piecewise reading below looks for the document's first brace.
+    text = withoutUtf8Mark(text);
     std::string skeleton;
     std::vector<ReadingPiece> pieces;
     bool split = false;
@@ -129,9 +133,11 @@ BackupInfo BackupInfo::parse(std::string_view text) {
 
     simdjson::dom::parser parser;
     json::Element rootValue;
-    const std::string_view document = split ? std::string_view(skeleton) : text;
-    if (parser.parse(document.data(), document.size()).get(rootValue))
+    try {
+        rootValue = split ? json::parse(parser, skeleton) : json::parse(parser, text);
+    } catch (const DataError&) {
         throw BackupFormatError(kNotABackup);
+    }
     json::Object root;
     std::string_view format;
     json::Element formatValue;
@@ -166,24 +172,36 @@ BackupInfo BackupInfo::parse(std::string_view text) {
         simdjson::dom::parser settingsParser;
         info.settings = AppSettings::fromJson(objectOrEmpty(data, "settings", settingsParser));
         info.plants = recordsOrEmpty<Plant>(data, "plants");
+        // Tanks and lists are paired through one index of the lists by id: searching every list
+        // for every tank grows with the square of their number (half a minute for 128,000 tank
+        // ids). The last list under an id counts, as JSON readers commonly take a repeated key.
+        std::unordered_map<std::string_view, ReadingPiece*> pieceOf;
+        std::unordered_map<std::string_view, json::Element> listOf;
+        if (split) {
+            pieceOf.reserve(pieces.size());
+            for (ReadingPiece& piece : pieces)
+                pieceOf[piece.tankId] = &piece;
+        } else {
+            listOf.reserve(readings.size());
+            for (const auto field : readings)
+                listOf[field.key] = field.value;
+        }
         for (const auto& tank : info.tanks) {
             if (info.readings.contains(tank.id))
                 continue; // a repeated tank id shares the list
+            std::vector<Reading>& list = info.readings[tank.id];
             if (!split) {
-                info.readings[tank.id] = recordsOrEmpty<Reading>(readings, tank.id);
+                const auto found = listOf.find(tank.id);
+                if (found != listOf.end() && !found->second.is_null())
+                    list = json::records<Reading>(found->second, tank.id);
                 continue;
             }
-            // The last list under the id counts, as when the document is read whole.
-            const auto piece =
-                std::find_if(pieces.rbegin(), pieces.rend(),
-                             [&](const ReadingPiece& p) { return p.tankId == tank.id; });
-            if (piece == pieces.rend()) {
-                info.readings[tank.id] = {};
-            } else if (!piece->error.empty()) {
-                throw DataError(piece->error);
-            } else {
-                info.readings[tank.id] = std::move(piece->readings);
-            }
+            const auto found = pieceOf.find(tank.id);
+            if (found == pieceOf.end())
+                continue;
+            if (!found->second->error.empty())
+                throw DataError(found->second->error);
+            list = std::move(found->second->readings);
         }
         info.receipts = recordsOrEmpty<Receipt>(data, "receipts");
         return info;

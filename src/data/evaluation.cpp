@@ -3,18 +3,29 @@
 #include "engine/rounding.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
+
+namespace {
+
+// Figures derived from finite ones can still overflow: a backup may hold any number, and a
+// supplier figure near zero makes any difference an infinite share of it. Such a figure is no
+// result.
+std::optional<double> ifFinite(double value) {
+    if (!std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+} // namespace
 
 ReadingResult ReadingResult::evaluate(std::optional<double> volume, double deadStockMt, double dens,
                                       double temp, double wcfOffset) {
     ReadingResult result;
     result.density = DensityCalculator::calculate(dens, temp);
     result.deadStockMt = deadStockMt;
-    if (result.density.density15 && result.density.vcf && volume) {
-        result.quantity =
-            Quantity::calculate(*result.density.density15, *volume, *result.density.vcf, wcfOffset);
-    }
+    result.quantity = Quantity::of(result.density, volume, wcfOffset);
     return result;
 }
 
@@ -26,7 +37,7 @@ std::optional<double> ReadingResult::usableMt() const {
     if (!quantity)
         return std::nullopt;
     const double usable = roundHalfUp(quantity->metricTons - deadStockMt, 3);
-    return usable < 0 ? 0.0 : usable;
+    return ifFinite(usable < 0 ? 0.0 : usable);
 }
 
 bool ReadingResult::belowDeadStock() const {
@@ -68,7 +79,8 @@ ReceiptResult ReceiptResult::of(const Receipt& receipt, const Tank& tank, const 
 std::optional<double> ReceiptResult::_rawMt() const {
     if (!beforeResult.quantity || !afterResult.quantity)
         return std::nullopt;
-    return roundHalfUp(afterResult.quantity->metricTons - beforeResult.quantity->metricTons, 3);
+    return ifFinite(
+        roundHalfUp(afterResult.quantity->metricTons - beforeResult.quantity->metricTons, 3));
 }
 
 std::optional<double> ReceiptResult::quantityMt() const {
@@ -81,7 +93,7 @@ std::optional<double> ReceiptResult::quantityMt() const {
 std::optional<double> ReceiptResult::quantityNetL() const {
     if (!beforeResult.quantity || !afterResult.quantity)
         return std::nullopt;
-    return (afterResult.quantity->netVolume - beforeResult.quantity->netVolume) * _sign();
+    return ifFinite((afterResult.quantity->netVolume - beforeResult.quantity->netVolume) * _sign());
 }
 
 double ReceiptResult::quantityObservedL() const {
@@ -92,14 +104,14 @@ std::optional<double> ReceiptResult::differenceMt() const {
     const auto quantity = quantityMt();
     if (!quantity || !supplierMt)
         return std::nullopt;
-    return roundHalfUp(*quantity - *supplierMt, 3);
+    return ifFinite(roundHalfUp(*quantity - *supplierMt, 3));
 }
 
 std::optional<double> ReceiptResult::differencePct() const {
     const auto difference = differenceMt();
     if (!difference || *supplierMt == 0)
         return std::nullopt;
-    return *difference / *supplierMt * 100;
+    return ifFinite(*difference / *supplierMt * 100);
 }
 
 bool ReceiptResult::directionMismatch() const {

@@ -14,7 +14,8 @@ namespace korvane {
 // above dead stock. Computed on demand, never stored.
 struct ReadingResult {
     DensityResult density;
-    std::optional<QuantityResult> quantity; // absent without a full density result or a volume
+    // Absent without a full density result or a volume, or when it would not be finite.
+    std::optional<QuantityResult> quantity;
     double deadStockMt = 0;
 
     static ReadingResult evaluate(std::optional<double> volume, double deadStockMt, double dens,

@@ -16,8 +16,12 @@ std::string readWholeFile(const std::string& path);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte is
 // on the disk, so that a failed or interrupted write never leaves half a file, nor destroys a
-// file of that name that was there before (whose permissions the new one keeps). FileError
-// `could not write "PATH": reason` when it fails; no temporary file is left behind then.
+// file of that name that was there before (whose permissions the new one keeps). A symbolic
+// link is written through: the file at its end is replaced (made, when there is none) and the
+// link stays. FileError `could not write "PATH": reason` when it fails, `not a regular file`
+// when PATH is a folder, a device or a pipe, which is left untouched; no temporary file is left
+// behind then. On Linux the new file has no name until it is complete, so that a killed process
+// leaves nothing; elsewhere the next write to PATH removes what a killed one left.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
 
 } // namespace korvane

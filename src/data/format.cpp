@@ -36,12 +36,9 @@ std::string _group(std::string_view digits) {
 }
 
 std::string fmtNum(double value, int decimals) {
-    // Non-numbers are not grouped: "Infinity" must stay one word.
-    if (!std::isfinite(value)) {
-        if (std::isnan(value))
-            return "NaN";
-        return value < 0 ? std::string(kMinus) + "Infinity" : "Infinity";
-    }
+    // A figure that overflowed is no result: it is shown, printed and reported as unknown.
+    if (!std::isfinite(value))
+        return std::string(kNoValue);
     // The digits come from the magnitude; the sign is ours, so that a value rounding to zero
     // never shows one.
     const std::string fixed = fixedDecimals(std::fabs(value), decimals);

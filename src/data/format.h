@@ -17,8 +17,8 @@ inline constexpr std::string_view kNoValue = "\u2014";
 // `value` with exactly `decimals` digits after the point (no point for 0), rounded from its
 // exact binary value with ties away from zero, the whole part grouped in threes with ",", a
 // negative value led by the minus sign U+2212. A value that rounds to zero has no sign
-// (−0.004 with 2 decimals is "0.00"). Not-a-number and the infinities are written "NaN",
-// "Infinity" and "−Infinity".
+// (−0.004 with 2 decimals is "0.00"). Not-a-number and the infinities are no results and are
+// written "—", as an absent value.
 std::string fmtNum(double value, int decimals);
 // The same, or "—" when the value is absent.
 std::string fmtNum(std::optional<double> value, int decimals);

@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <system_error>
 
 namespace korvane {
 
@@ -243,9 +245,72 @@ void fail(Where where, std::string_view problem) {
 
 namespace {
 
-Element parsed(simdjson::simdjson_result<Element> result) {
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool isNumberCharacter(char c) {
+    return isDigit(c) || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-';
+}
+
+// An integer literal that the 64-bit integers cannot hold.
+bool isBigInteger(std::string_view literal) {
+    if (!std::all_of(literal.begin() + 1, literal.end(), isDigit))
+        return false;
+    const char* first = literal.data();
+    const char* last = first + literal.size();
+    std::int64_t negative = 0;
+    std::uint64_t positive = 0;
+    const std::errc error = *first == '-' ? std::from_chars(first, last, negative).ec
+                                          : std::from_chars(first, last, positive).ec;
+    return error == std::errc::result_out_of_range;
+}
+
+// The text with ".0" after every integer literal beyond the 64-bit range, or nothing when it
+// has none. simdjson refuses such a literal as a number error, which would make a whole
+// document unreadable over one value; written with a point, it reads as the double it denotes,
+// as JSON means it to.
+std::optional<std::string> widenBigIntegers(std::string_view text) {
+    std::string widened;
+    std::size_t copied = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] == '"') { // strings are skipped whole, escaped quotes included
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                i += text[i] == '\\';
+            ++i;
+            continue;
+        }
+        if (text[i] != '-' && !isDigit(text[i])) {
+            ++i;
+            continue;
+        }
+        const std::size_t start = i;
+        while (++i < text.size() && isNumberCharacter(text[i])) {
+        }
+        if (isBigInteger(text.substr(start, i - start))) {
+            widened.append(text.substr(copied, i - copied));
+            widened += ".0";
+            copied = i;
+        }
+    }
+    if (copied == 0)
+        return std::nullopt;
+    widened.append(text.substr(copied));
+    return widened;
+}
+
+// `padded`: the text may be parsed where it lies, with simdjson::SIMDJSON_PADDING readable
+// bytes after it.
+Element parsed(simdjson::dom::parser& parser, std::string_view text, bool padded) {
+    // A byte-order mark is no part of JSON, but Windows Notepad saves one before it.
+    text = withoutUtf8Mark(text);
     Element element;
-    if (const auto error = std::move(result).get(element); error != simdjson::SUCCESS) {
+    auto error = parser.parse(text.data(), text.size(), !padded).get(element);
+    if (error == simdjson::NUMBER_ERROR) {
+        if (const std::optional<std::string> widened = widenBigIntegers(text))
+            error = parser.parse(*widened).get(element);
+    }
+    if (error != simdjson::SUCCESS) {
         std::string message = "invalid JSON: ";
         message += simdjson::error_message(error);
         throw DataError(message);
@@ -256,11 +321,11 @@ Element parsed(simdjson::simdjson_result<Element> result) {
 } // namespace
 
 Element parse(simdjson::dom::parser& parser, const std::string& text) {
-    return parsed(parser.parse(text));
+    return parsed(parser, text, text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING);
 }
 
 Element parse(simdjson::dom::parser& parser, std::string_view text) {
-    return parsed(parser.parse(text.data(), text.size(), true));
+    return parsed(parser, text, false);
 }
 
 } // namespace json

@@ -32,7 +32,8 @@ struct Where {
 // Parses a whole JSON text; raises DataError "invalid JSON: …" when it cannot. The element
 // lives as long as the parser and until its next parse. A string whose capacity leaves
 // simdjson::SIMDJSON_PADDING bytes after the text is parsed in place; otherwise the text is
-// copied once.
+// copied once. A leading UTF-8 byte-order mark is skipped, and an integer beyond the 64-bit
+// range reads as the double it denotes.
 Element parse(simdjson::dom::parser& parser, const std::string& text);
 Element parse(simdjson::dom::parser& parser, std::string_view text);
 

@@ -50,6 +50,18 @@ std::string quoted(std::string_view s) {
 
 enum class Section { header, main, fraction };
 
+// UTF-16 saved without its byte-order mark. A chart is mostly digits and separators, each a byte
+// and a zero in UTF-16, so half or more of the bytes at odd positions (little-endian) or at even
+// ones (big-endian) are zero, even with a tank name in another script; text in UTF-8 has no
+// zero bytes at all.
+bool looksLikeUtf16WithoutMark(std::string_view text) {
+    std::size_t zeros[2] = {0, 0};
+    for (std::size_t i = 0; i < text.size(); ++i)
+        zeros[i % 2] += text[i] == '\0';
+    const std::size_t units = text.size() / 2;
+    return units > 0 && (zeros[0] * 2 >= units || zeros[1] * 2 >= units);
+}
+
 } // namespace
 
 std::vector<std::string> _splitCsv(std::string_view line) {
@@ -80,6 +92,13 @@ std::vector<std::string> _splitCsv(std::string_view line) {
 
 ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityOverride) {
     ParsedChart chart;
+    // Read as UTF-8, such a text has no rows, and "needs at least two rows" would not say why.
+    if (looksLikeUtf16WithoutMark(text)) {
+        chart.issues.push_back({IssueLevel::error,
+                                "The text looks like UTF-16 without a byte-order mark. Save it as "
+                                "UTF-8, or as Unicode text with its byte-order mark."});
+        return chart;
+    }
     std::optional<double> capacity;
     std::vector<ChartIssue> parseIssues;
     std::size_t lineNo = 0;
@@ -91,17 +110,16 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
     Section section = Section::header;
     bool dipHeader = false;
     bool numbersInHeader = false;
-    // Every line feed ends a line, so a text ending in one has a last, empty line; it is blank
+    // A line ends at a line feed, a carriage return and line feed, or a carriage return alone (as
+    // older Mac programs save text). A text ending in one has a last, empty line; it is blank
     // and skipped like any other.
     for (std::size_t start = 0; start <= text.size();) {
         ++lineNo;
-        std::size_t stop = text.find('\n', start);
+        std::size_t stop = text.find_first_of("\r\n", start);
         if (stop == std::string_view::npos)
             stop = text.size();
-        std::string_view raw = text.substr(start, stop - start);
-        start = stop + 1;
-        if (raw.ends_with('\r'))
-            raw.remove_suffix(1);
+        const std::string_view raw = text.substr(start, stop - start);
+        start = stop + (text.substr(stop, 2) == "\r\n" ? 2 : 1);
 
         const std::string_view line = trimText(raw);
         if (line.empty() || line.starts_with('#'))

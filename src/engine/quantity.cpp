@@ -2,6 +2,8 @@
 
 #include "engine/rounding.h"
 
+#include <cmath>
+
 namespace korvane {
 
 QuantityResult Quantity::calculate(double density15, double observedVolume, double vcf,
@@ -10,6 +12,20 @@ QuantityResult Quantity::calculate(double density15, double observedVolume, doub
     result.netVolume = netVolume(observedVolume, vcf);
     result.wcf = wcf(density15, wcfOffset);
     result.metricTons = metricTons(result.netVolume, result.wcf);
+    return result;
+}
+
+std::optional<QuantityResult> Quantity::of(DensityResult& density,
+                                           std::optional<double> observedVolume, double wcfOffset) {
+    if (!density.density15 || !density.vcf || !observedVolume)
+        return std::nullopt;
+    const QuantityResult result =
+        calculate(*density.density15, *observedVolume, *density.vcf, wcfOffset);
+    if (!std::isfinite(result.netVolume) || !std::isfinite(result.wcf) ||
+        !std::isfinite(result.metricTons)) {
+        density.warnings.emplace_back(kVolumeTooLarge);
+        return std::nullopt;
+    }
     return result;
 }
 

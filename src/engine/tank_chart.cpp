@@ -128,9 +128,11 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
     if (capacityL && *capacityL > 0) {
         const double last = points.back().volume;
         const double r = std::fabs(last - *capacityL) / *capacityL;
+        // A capacity near zero makes the share overflow; it is then no figure to show.
         if (r > 0.05)
             warning("Highest chart volume (" + _f(last) + " L) differs from the stated capacity (" +
-                    _f(*capacityL) + " L) by " + fixedDecimals(r * 100, 1) + " %.");
+                    _f(*capacityL) + " L)" +
+                    (std::isfinite(r * 100) ? " by " + fixedDecimals(r * 100, 1) + " %." : "."));
     }
     return issues;
 }

@@ -156,9 +156,15 @@ std::string_view trimText(std::string_view text) {
     return text;
 }
 
+std::string_view withoutUtf8Mark(std::string_view bytes) {
+    if (bytes.starts_with(kUtf8Mark))
+        bytes.remove_prefix(kUtf8Mark.size());
+    return bytes;
+}
+
 std::optional<std::string> textFileToUtf8(std::string_view bytes, Malformed policy) {
     if (bytes.starts_with(kUtf8Mark))
-        return std::string(bytes.substr(kUtf8Mark.size()));
+        return std::string(withoutUtf8Mark(bytes));
     if (bytes.starts_with("\xFF\xFE"))
         return utf16ToUtf8(bytes.substr(2), false, policy);
     if (bytes.starts_with("\xFE\xFF"))

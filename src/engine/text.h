@@ -48,6 +48,10 @@ std::size_t whiteSpaceAtFront(std::string_view text);
 // `text` without the white space at either end.
 std::string_view trimText(std::string_view text);
 
+// `bytes` without a UTF-8 byte-order mark at the front (Windows Notepad and Excel's "CSV UTF-8"
+// write one); any other text as it is.
+std::string_view withoutUtf8Mark(std::string_view bytes);
+
 // The bytes of a text file as UTF-8. A file that begins with a UTF-16 byte-order mark (little-
 // or big-endian, as spreadsheets save "Unicode text") is converted; a lone surrogate or a last
 // byte without its pair is handled by `policy`, so nothing comes back only under refuse. A

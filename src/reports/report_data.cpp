@@ -5,6 +5,7 @@
 #include "engine/number_text.h"
 #include "engine/rounding.h"
 #include "engine/text.h"
+#include "reports/report_error.h"
 
 namespace korvane {
 
@@ -162,8 +163,15 @@ std::optional<ReceiptReportData> ReceiptReportData::fromStore(const AppStore& st
                                                               const Receipt& receipt) {
     std::optional<ReceiptResult> result = store.receiptResult(receipt);
     const Tank* tank = store.tankById(receipt.tankId);
-    if (!result || !tank || result->directionMismatch())
+    if (!result || !tank)
         return std::nullopt;
+    // Its readings are all there: "incomplete" would send the user looking for a missing one.
+    if (result->directionMismatch())
+        throw ReportError(receipt.kind == ReceiptKind::transfer
+                              ? "the stock does not fall from the Before to the After reading, "
+                                "so this transfer has no quantity"
+                              : "the stock does not rise from the Before to the After reading, "
+                                "so this receipt has no quantity");
 
     const Plant* plant = store.activePlant();
     ReceiptReportData data;

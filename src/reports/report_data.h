@@ -78,8 +78,9 @@ struct ReceiptReportData {
     double wcfOffset = kDefaultWcfOffset; // the one stored on the after reading
     DateTime generatedAt;
 
-    // Nothing when the tank or a reading of the receipt is gone, or the mass moved the wrong
-    // way (or not at all); callers report that as "the readings of this record are incomplete".
+    // Nothing when the tank or a reading of the receipt is gone; callers report that as "the
+    // readings of this record are incomplete". Raises ReportError with the reason when the mass
+    // moved the wrong way or not at all.
     static std::optional<ReceiptReportData> fromStore(const AppStore& store,
                                                       const Receipt& receipt);
 

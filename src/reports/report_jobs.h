@@ -26,7 +26,8 @@ struct ReportFile {
 ReportFile makeDailyStockReport(const AppStore& store, const DateTime& date, bool pdf);
 
 // The report of one receipt or transfer. Raises ReportError "the readings of this record are
-// incomplete" when its tank or a reading is gone, or its quantity went the wrong way.
+// incomplete" when its tank or a reading is gone, and one that says so when its quantity is zero
+// or went the wrong way.
 ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf);
 
 // The report jobs behind the report buttons: make the report and deliver it through the save

@@ -4,6 +4,8 @@
 #include "engine/number_text.h"
 #include "engine/text.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 #include <stdexcept>
 #include <utility>
@@ -81,6 +83,13 @@ void appendNumber(std::string& out, double value) {
     out += shortestText(value, true);
 }
 
+// A workbook has no infinities: "Infinity" in a <v> is no number to a spreadsheet, and a total
+// that overflowed is no result. Such a cell is written empty, keeping its style.
+bool isFinite(const XlsxNumber& value) {
+    const auto* real = std::get_if<double>(&value);
+    return !real || std::isfinite(*real);
+}
+
 void appendNumber(std::string& out, const XlsxNumber& value) {
     if (const auto* whole = std::get_if<std::int64_t>(&value))
         out += std::to_string(*whole);
@@ -109,8 +118,55 @@ void appendEscaped(std::string& out, std::string_view text) {
     }
 }
 
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+void appendCharacterEscape(std::string& out, unsigned codePoint) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    out += "_x";
+    for (int shift = 12; shift >= 0; shift -= 4)
+        out += kHex[(codePoint >> shift) & 0xF];
+    out += '_';
+}
+
+// The text of a cell. XML cannot hold the control characters other than tab, line feed and
+// carriage return, nor U+FFFE and U+FFFF, and a company name holding one made the whole sheet
+// unreadable: they are written with the workbook format's own escape, _xHHHH_, and an "_xHHHH_"
+// that is part of the text has its underscore escaped (_x005F_) so that it reads back as it
+// was. A carriage return is kept as a character reference, which XML does not turn into a line
+// feed.
+void appendCellText(std::string& out, std::string_view text) {
+    const auto plain = [](char c) {
+        return static_cast<unsigned char>(c) >= 0x20 && c != '_' && c != '\xEF';
+    };
+    if (std::all_of(text.begin(), text.end(), plain)) {
+        appendEscaped(out, text);
+        return;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const std::string_view rest = text.substr(i);
+        if (c < 0x20 && c != '\t' && c != '\n' && c != '\r') {
+            appendCharacterEscape(out, c);
+        } else if (c == '\r') {
+            out += "&#13;";
+        } else if (c == '_' && rest.size() >= 7 && rest[1] == 'x' &&
+                   std::all_of(rest.begin() + 2, rest.begin() + 6, isHexDigit) && rest[6] == '_') {
+            appendCharacterEscape(out, '_');
+        } else if (rest.starts_with("\xEF\xBF\xBE") || rest.starts_with("\xEF\xBF\xBF")) {
+            appendCharacterEscape(out, rest[2] == '\xBE' ? 0xFFFE : 0xFFFF);
+            i += 2;
+        } else {
+            appendEscaped(out, text.substr(i, 1));
+        }
+    }
+}
+
 // The spreadsheet programs refuse sheet names with []*?/\: and longer than 31 characters,
-// counted in UTF-16 units as they count them. A character is never cut in half.
+// counted in UTF-16 units as they count them. A character is never cut in half. Characters
+// that XML cannot hold, and those that an attribute turns into spaces, cannot be escaped in a
+// name as they are in cells: all control characters become spaces as well.
 std::string cleanSheetName(std::string_view name) {
     constexpr std::size_t kMaxUnits = 31;
     std::string cleaned;
@@ -124,8 +180,10 @@ std::string cleanSheetName(std::string_view name) {
             break;
         units += width;
         const std::string_view character = name.substr(i, length);
-        if (length == 1 &&
-            std::string_view("[]*?/\\:").find(character[0]) != std::string_view::npos)
+        if ((length == 1 &&
+             (static_cast<unsigned char>(character[0]) < 0x20 ||
+              std::string_view("[]*?/\\:").find(character[0]) != std::string_view::npos)) ||
+            character == "\xEF\xBF\xBE" || character == "\xEF\xBF\xBF")
             cleaned += ' ';
         else
             cleaned += character;
@@ -175,13 +233,13 @@ std::string sheetXml(const XlsxSheet& sheet) {
             out += '"';
             if (cell.style != 0)
                 out += " s=\"" + std::to_string(cell.style) + "\"";
-            if (cell.value) {
+            if (cell.value && isFinite(*cell.value)) {
                 out += "><v>";
                 appendNumber(out, *cell.value);
                 out += "</v></c>";
             } else if (cell.text && !cell.text->empty()) {
                 out += R"( t="inlineStr"><is><t xml:space="preserve">)";
-                appendEscaped(out, *cell.text);
+                appendCellText(out, *cell.text);
                 out += "</t></is></c>";
             } else {
                 out += "/>";

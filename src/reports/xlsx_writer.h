@@ -52,7 +52,8 @@ public:
 
     // Puts a cell at (row, col), replacing whatever was there.
     void text(int row, int col, std::string text, int style = xlsx_style::plain);
-    // A number cell; an absent value becomes the text "—" (em dash) with the same style.
+    // A number cell; an absent value becomes the text "—" (em dash) with the same style. A value
+    // that is not finite is written as an empty cell.
     void number(int row, int col, std::optional<double> value, int style);
     // A whole-number cell (written "1234", never "1234.0"); absent gives "—" as above.
     void integer(int row, int col, std::optional<std::int64_t> value, int style);

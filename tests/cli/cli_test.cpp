@@ -91,6 +91,25 @@ TEST_F(Cli, CalcShowsWarningsAndDashesForAbsentValues) {
                               "\u00b0C).\n");
 }
 
+// 870 kg/m³ at −10 °C has a VCF above 1, which takes the net volume past the largest double.
+TEST_F(Cli, CalcGivesNoQuantityThatWouldBeInfinite) {
+    const Outcome run = korvane({"calc", "870", "-10", "1.7976931348623157e308"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "Observed density used  870.0 kg/m\u00b3\n"
+                       "Temperature row        -10.00 \u00b0C\n"
+                       "Density @15 \u00b0C         853.0 kg/m\u00b3\n"
+                       "VCF                    1.0206\n"
+                       "Net volume @15 \u00b0C      \u2014\n"
+                       "WCF                    \u2014\n"
+                       "Mass                   \u2014\n"
+                       "Warning: Volume too large: net volume and mass cannot be computed.\n");
+
+    const Outcome csv = korvane({"calc", "--csv"}, "870,-10,1.7976931348623157e308\n");
+    EXPECT_EQ(csv.status, 0);
+    EXPECT_EQ(csv.out, "870,-10,853,1.0206,,0.8519,,Volume too large: net volume and mass cannot "
+                       "be computed.\n");
+}
+
 // ---- calc --csv ----
 
 TEST_F(Cli, CsvWritesOneLinePerInputLineAndSkipsBadOnes) {
@@ -143,6 +162,23 @@ TEST_F(Cli, CsvReportsEachKindOfBadLineByNumber) {
         EXPECT_NE(messages[i].find("line " + std::to_string(i + 1) + ": "), std::string::npos)
             << messages[i];
     }
+}
+
+// A NUL cut a line's message short and ran the next message into it.
+TEST_F(Cli, MessagesQuoteBytesThatDoNotPrint) {
+    std::string input = "850,3";
+    input += '\0';
+    input += "0\n850,\x1B[2J\n850,x\n";
+    const Outcome csv = korvane({"calc", "--csv"}, input);
+    EXPECT_EQ(csv.status, 1);
+    EXPECT_EQ(csv.err, "korvane calc: line 1: temperature \"3\\x000\" is not a number\n"
+                       "korvane calc: line 2: temperature \"\\x1b[2J\" is not a number\n"
+                       "korvane calc: line 3: temperature \"x\" is not a number\n");
+
+    const Outcome argument = korvane({"calc", "85\n0", "30"});
+    EXPECT_EQ(argument.status, 2);
+    EXPECT_EQ(argument.err,
+              "korvane calc: DENSITY \"85\\x0a0\" is not a number (see 'korvane calc --help')\n");
 }
 
 TEST_F(Cli, CsvAppliesTheDefaultOffsetOnlyWhereALineHasNone) {
@@ -309,6 +345,14 @@ TEST_F(Cli, ChartCheckReadsExcelUnicodeTextAndByteOrderMarks) {
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.out, reference.out) << name;
     }
+
+    // Without the byte-order mark (utf16 writes one) the text is named, not found empty.
+    writeFile(temp("unmarked.txt"), utf16(text, false).substr(2));
+    const Outcome unmarked = korvane({"chart", "check", temp("unmarked.txt")});
+    EXPECT_EQ(unmarked.status, 1);
+    EXPECT_NE(unmarked.out.find("ERROR: The text looks like UTF-16 without a byte-order mark."),
+              std::string::npos)
+        << unmarked.out;
 
     // Cut off in the middle of a character, and a lone surrogate.
     writeFile(temp("odd.txt"), utf16(text, false) + "x");

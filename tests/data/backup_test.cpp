@@ -58,6 +58,24 @@ TEST(BackupInfo, RefusesWhatItCannotRestore) {
          ""},
         {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[],"t":[{"id":5}]}}})",
          kDamaged},
+        // Read whole (an escaped key elsewhere), a repeated key counts with its last value too.
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":[{"id":5}],"t":[]}}})",
+         ""},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":[],"t":[{"id":5}]}}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"\u0078":[],"t":null}}})",
+         ""},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":null}}})", ""},
+        // As Notepad saves it, and with an integer beyond 64 bits: numbers like any other.
+        {"\xEF\xBB\xBF"
+         R"({"format":"korvane-backup","version":1,"data":{}})",
+         ""},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"id":"t","capacityMt":18446744073709551616}],
+            "readings":{"t":[{"id":"r","vol":100000000000000000000000}]}}})",
+         ""},
+        {R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"id":"t"}],
+            "readings":{"t":[{"id":"r","dip":100000000000000000000000}]}}})",
+         kDamaged}, // a dip is a whole number of millimetres
         // Lists of tanks that the backup does not have are ignored, but must still be JSON.
         {R"({"format":"korvane-backup","data":{"readings":{"x":{"id":5}}}})", ""},
         {R"({"format":"korvane-backup","data":{"readings":{"x":[1,]}}})", kNotABackup},
@@ -69,6 +87,17 @@ TEST(BackupInfo, RefusesWhatItCannotRestore) {
     // A version that is not a number is a type error, not a format error.
     EXPECT_THROW(BackupInfo::parse(R"({"format":"korvane-backup","version":"1","data":{}})"),
                  DataError);
+}
+
+TEST(BackupInfo, BigIntegersAreReadAsTheNumbersTheyDenote) {
+    const auto info = BackupInfo::parse(
+        "\xEF\xBB\xBF"
+        R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"id":"t","capacityMt":18446744073709551616}],
+            "readings":{"t":[{"id":"r","vol":-100000000000000000000000}]}}})");
+    ASSERT_EQ(info.tanks.size(), 1u);
+    EXPECT_EQ(info.tanks[0].capacityMt, 18446744073709551616.0);
+    ASSERT_EQ(info.readings.at("t").size(), 1u);
+    EXPECT_EQ(info.readings.at("t")[0].vol, -1e23);
 }
 
 TEST(BackupInfo, ReadsEveryPartAndIgnoresReadingsOfUnknownTanks) {

@@ -115,6 +115,37 @@ TEST(ReceiptResult, QuantitiesDifferencesAndDirection) {
     EXPECT_EQ(incomplete.quantityObservedL(), 2000);
 }
 
+// Any number may come from a backup, and a supplier figure near zero makes any difference an
+// infinite share of it: a figure that overflows is absent, never infinite.
+TEST(ReceiptResult, FiguresThatWouldOverflowAreAbsent) {
+    const auto tiny = receiptOf(ReceiptKind::receipt, 10.0, 25.5, 1e-320);
+    EXPECT_EQ(tiny.differenceMt(), 15.5);
+    EXPECT_FALSE(tiny.differencePct());
+
+    const double huge = 1.7e308;
+    const auto apart = receiptOf(ReceiptKind::receipt, -huge, huge, 1.0);
+    EXPECT_FALSE(apart.quantityMt());
+    EXPECT_FALSE(apart.differenceMt());
+    EXPECT_FALSE(apart.directionMismatch());
+    auto netApart = apart;
+    netApart.beforeResult.quantity->netVolume = -huge;
+    netApart.afterResult.quantity->netVolume = huge;
+    EXPECT_FALSE(netApart.quantityNetL());
+
+    ReadingResult deadStock;
+    deadStock.quantity = QuantityResult{0, 0, huge};
+    deadStock.deadStockMt = -huge;
+    EXPECT_FALSE(deadStock.usableMt());
+
+    // A reading whose volume is too large has no quantity, and says so.
+    Reading reading = readingOfMass(10);
+    reading.temp = -10;
+    reading.vol = 1.7976931348623157e308;
+    const ReadingResult result = ReadingResult::of(reading, tankWithChart());
+    EXPECT_FALSE(result.quantity);
+    EXPECT_EQ(result.density.warnings.back(), kVolumeTooLarge);
+}
+
 TEST(PlantStock, FillAndTotals) {
     TankStock full;
     full.tank = tankWithChart(2.0, 50.0);

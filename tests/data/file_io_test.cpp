@@ -1,12 +1,20 @@
 #include "data/file_io.h"
 #include "data/storage.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -21,7 +29,19 @@ protected:
     void TearDown() override { fs::remove_all(folder); }
 
     std::string at(const std::string& name) const { return (folder / name).string(); }
+
+    // The names in `where`, sorted.
+    std::vector<std::string> names(const fs::path& where) const {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::directory_iterator(where))
+            found.push_back(entry.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    }
+    std::vector<std::string> names() const { return names(folder); }
 };
+
+using Names = std::vector<std::string>;
 
 TEST_F(FileIo, WritesAndReadsBackEveryByte) {
     const std::string bytes("zero\0byte\r\n\xFF end", 16);
@@ -60,7 +80,7 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndLeavesNoTempFile) {
     } cases[] = {
         {"parent is a file", at("file") + "/x.pdf"},
         {"missing folder", at("missing") + "/x.pdf"},
-        {"a folder in the way", at("taken")}, // fails only at the rename, after the writing
+        {"a folder in the way", at("taken")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -73,11 +93,136 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndLeavesNoTempFile) {
             EXPECT_FALSE(error.reason().empty());
             EXPECT_EQ(error.what(), prefix + std::string(error.reason()));
         }
-        EXPECT_FALSE(fs::exists(c.target + ".tmp"));
+        EXPECT_EQ(names(), (Names{"file", "taken"})) << "a temporary file is left";
     }
     EXPECT_EQ(readWholeFile(at("file")), "old");
     EXPECT_TRUE(fs::is_directory(at("taken")));
     EXPECT_TRUE(fs::is_empty(at("taken")));
+}
+
+// As root, `--out /dev/null` replaced the device with a file; a pipe became a file as well.
+TEST_F(FileIo, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
+    ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
+    fs::create_directory(at("folder"));
+    fs::create_symlink("pipe", at("link-to-pipe"));
+    for (const std::string name : {"pipe", "link-to-pipe", "folder"}) {
+        SCOPED_TRACE(name);
+        try {
+            writeFileAtomically(at(name), "new");
+            ADD_FAILURE() << "no FileError";
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.what(), "could not write \"" + at(name) + "\": not a regular file");
+        }
+    }
+    EXPECT_TRUE(fs::is_fifo(at("pipe")));
+    EXPECT_TRUE(fs::is_symlink(at("link-to-pipe")));
+    EXPECT_TRUE(fs::is_empty(at("folder")));
+    EXPECT_EQ(names(), (Names{"folder", "link-to-pipe", "pipe"}));
+}
+
+// A link is written through: the file it leads to gets the bytes (a new one when it leads
+// nowhere), and the link stays a link.
+TEST_F(FileIo, WritesThroughSymbolicLinks) {
+    fs::create_directory(at("real"));
+    writeFileAtomically(at("real/a.xlsx"), "old");
+    fs::permissions(at("real/a.xlsx"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink("real/a.xlsx", at("relative"));
+    fs::create_symlink(at("relative"), at("chain")); // absolute, to a link
+    fs::create_symlink("real/new.xlsx", at("dangling"));
+    const struct {
+        const char* link;
+        const char* file;
+    } cases[] = {
+        {"relative", "real/a.xlsx"},
+        {"chain", "real/a.xlsx"},
+        {"dangling", "real/new.xlsx"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path before = fs::read_symlink(at(c.link));
+        writeFileAtomically(at(c.link), std::string("through ") + c.link);
+        EXPECT_TRUE(fs::is_symlink(at(c.link)));
+        EXPECT_EQ(fs::read_symlink(at(c.link)), before);
+        EXPECT_EQ(readWholeFile(at(c.file)), std::string("through ") + c.link);
+    }
+    EXPECT_EQ(fs::status(at("real/a.xlsx")).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(names(), (Names{"chain", "dangling", "real", "relative"}));
+    EXPECT_EQ(names(at("real")), (Names{"a.xlsx", "new.xlsx"}));
+}
+
+// Only our own temporary files for the name are cleared, and only those that no write holds
+// (a write locks its file until it is done); a user's file of a similar name stays.
+TEST_F(FileIo, TheNextWriteClearsWhatKilledWritesLeftBehind) {
+    const Names others = {
+        ".q.pdf.korvane-AbC123.tmp",
+        ".r.pdf.korvane-AbC12.tmp",
+        ".r.pdf.korvane-AbC123.tmp.old",
+        ".r.pdf.korvane-Held99.tmp",
+        "r.pdf.tmp",
+        "r.pdf.tmp1",
+    };
+    for (const std::string& name : others)
+        std::ofstream(at(name)) << "someone's";
+    const int held = ::open(at(".r.pdf.korvane-Held99.tmp").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    // Past the hundred names that made the old numbered temporary files give up.
+    for (int i = 0; i < 150; ++i) {
+        const std::string letters = "L" + std::to_string(100000 + i).substr(1);
+        std::ofstream(at(".r.pdf.korvane-" + letters + ".tmp")) << "left by a kill";
+    }
+
+    writeFileAtomically(at("r.pdf"), "new");
+    ::close(held);
+    EXPECT_EQ(readWholeFile(at("r.pdf")), "new");
+    Names expected = others;
+    expected.push_back("r.pdf");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names(), expected);
+}
+
+// On Linux a write goes through a file without a name, which disappears with a killed process.
+// A child process writes a large file and is killed while it has the file open; the next write
+// to the name clears whatever a system without such files left.
+TEST_F(FileIo, AWriteKilledHalfWayLeavesNothingBehind) {
+    const std::string target = at("big.kvbak");
+    writeFileAtomically(target, "old");
+    bool killedWhileWriting = false;
+    bool unnamed = false;
+    for (std::size_t megabytes = 64; !killedWhileWriting && megabytes <= 1024; megabytes *= 2) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            writeFileAtomically(target, std::string(megabytes << 20, 'x'));
+            ::_exit(0);
+        }
+        // Waits until the child holds a file of the folder open other than the target.
+        const fs::path fds = "/proc/" + std::to_string(child) + "/fd";
+        int status = 0;
+        while (!killedWhileWriting && ::waitpid(child, &status, WNOHANG) == 0) {
+            std::error_code error;
+            for (fs::directory_iterator it(fds, error), end; !error && it != end;
+                 it.increment(error)) {
+                const std::string open = fs::read_symlink(it->path(), error).string();
+                if (open.starts_with(folder.string() + "/") && open != target) {
+                    unnamed = open.ends_with(" (deleted)");
+                    ::kill(child, SIGKILL);
+                    killedWhileWriting = true;
+                    break;
+                }
+            }
+        }
+        if (killedWhileWriting)
+            ::waitpid(child, &status, 0);
+    }
+    ASSERT_TRUE(killedWhileWriting) << "every write ended before it could be killed";
+    EXPECT_EQ(readWholeFile(target), "old");
+    if (unnamed) {
+        EXPECT_EQ(names(), (Names{"big.kvbak"}));
+    }
+    writeFileAtomically(target, "new");
+    EXPECT_EQ(names(), (Names{"big.kvbak"}));
 }
 
 TEST_F(FileIo, ReadingAMissingFileTellsWhy) {

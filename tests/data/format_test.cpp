@@ -46,8 +46,11 @@ TEST(FmtNum, RoundsGroupsAndSigns) {
 TEST(FmtNum, AbsentAndNonFiniteValues) {
     EXPECT_EQ(fmtNum(std::optional<double>{}, 2), "\u2014");
     EXPECT_EQ(fmtNum(std::optional<double>{-1234.5}, 1), M + "1,234.5");
-    EXPECT_EQ(fmtNum(std::numeric_limits<double>::quiet_NaN(), 2), "NaN");
-    EXPECT_EQ(fmtNum(-std::numeric_limits<double>::infinity(), 0), M + "Infinity");
+    // A total that overflowed shows as unknown, never as "Infinity".
+    EXPECT_EQ(fmtNum(std::numeric_limits<double>::quiet_NaN(), 2), "\u2014");
+    EXPECT_EQ(fmtNum(-std::numeric_limits<double>::infinity(), 0), "\u2014");
+    EXPECT_EQ(fmtNum(std::optional<double>{std::numeric_limits<double>::infinity()}, 3), "\u2014");
+    EXPECT_EQ(fmtMt(std::numeric_limits<double>::infinity()), "\u2014");
 }
 
 TEST(FmtNum, IntAndMt) {

@@ -249,6 +249,40 @@ TEST_F(JsonRead, NumbersTextsTimesAndFlags) {
               R"(Reading "dip": expected true, false or null)");
 }
 
+// Windows Notepad saves a byte-order mark, and JSON has no limit on the size of an integer.
+TEST_F(JsonRead, BigIntegersAreDoublesAndAByteOrderMarkIsSkipped) {
+    const struct {
+        std::string json;
+        double expected; // of the array's last element
+    } read[] = {
+        {"[18446744073709551616]", 18446744073709551616.0},
+        {"[-9223372036854775809]", -9223372036854775809.0},
+        {"[1" + std::string(30, '0') + "]", 1e30},
+        {R"(["18446744073709551616\"",99999999999999999999, 2])", 2},
+        {R"(["\"",99999999999999999999])", 99999999999999999999.0},
+        {"\xEF\xBB\xBF[1.5]", 1.5},
+        {"\xEF\xBB\xBF[18446744073709551616]", 18446744073709551616.0},
+    };
+    simdjson::dom::parser parser;
+    for (const auto& c : read) {
+        for (const json::Element root :
+             {value(c.json), json::parse(parser, std::string_view(c.json))}) {
+            const json::Array array = json::array(root, {"test", {}});
+            EXPECT_EQ(json::number(array.at(array.size() - 1).value()), c.expected) << c.json;
+        }
+    }
+    // The text beside a widened number is read as it was.
+    EXPECT_EQ(json::text(value(R"(["18446744073709551616\"",18446744073709551616])").at(0).value(),
+                         kWhere),
+              "18446744073709551616\"");
+    // A whole number still has to fit where one is required.
+    EXPECT_EQ(failure("18446744073709551616", [](json::Element e) { json::integer(e, kWhere); }),
+              R"(Reading "dip": number out of range)");
+
+    for (const char* broken : {"[01]", "[1e400]", "[-]", "\xEF\xBB\xBF\xEF\xBB\xBF[1]", "\xEF\xBB"})
+        EXPECT_THROW(value(broken), DataError) << broken;
+}
+
 TEST_F(JsonRead, DocumentsAndCollections) {
     simdjson::dom::parser parser;
     EXPECT_THROW(json::parse(parser, std::string(R"({"a":)")), DataError);

@@ -100,6 +100,45 @@ TEST(Quantity, NetVolumeWcfAndMetricTons) {
     EXPECT_EQ(Quantity::wcf(991.0, 0.0), 0.991);
 }
 
+// A quantity that overflows is no result, and the sample's warnings say why.
+TEST(Quantity, OfASampleIsAbsentWhenAFigureWouldBeInfinite) {
+    const struct {
+        const char* what;
+        double density, temperature;
+        std::optional<double> volume;
+        double wcfOffset;
+        bool quantity;
+        bool tooLarge;
+    } cases[] = {
+        {"usual", 850, 30, 10000, kDefaultWcfOffset, true, false},
+        {"no volume", 850, 30, std::nullopt, kDefaultWcfOffset, false, false},
+        {"density out of range", 700, 30, 10000, kDefaultWcfOffset, false, false},
+        // The VCF above 1 at −10 °C takes the net volume past the largest double.
+        {"net volume overflows", 850, -10, 1.7976931348623157e308, kDefaultWcfOffset, false, true},
+        // Net volume × WCF overflows before the division by 1000.
+        {"mass overflows", 850, 15, 1e308, -1.0, false, true},
+        {"large but finite", 850, 15, 1e300, kDefaultWcfOffset, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DensityResult density = DensityCalculator::calculate(c.density, c.temperature);
+        const std::size_t warnings = density.warnings.size();
+        const auto quantity = Quantity::of(density, c.volume, c.wcfOffset);
+        ASSERT_EQ(quantity.has_value(), c.quantity);
+        if (quantity) {
+            EXPECT_EQ(quantity->metricTons,
+                      Quantity::calculate(*density.density15, *c.volume, *density.vcf, c.wcfOffset)
+                          .metricTons);
+        }
+        if (c.tooLarge) {
+            ASSERT_EQ(density.warnings.size(), warnings + 1);
+            EXPECT_EQ(density.warnings.back(), kVolumeTooLarge);
+        } else {
+            EXPECT_EQ(density.warnings.size(), warnings);
+        }
+    }
+}
+
 // The mass is (net volume × WCF) / 1000, left to right: 5000 L × 0.7905 is exactly 3952.5 kg, a
 // tie that rounds up. Grouping WCF / 1000 first lands just below the tie and loses a kilogram.
 TEST(Quantity, MetricTonsKeepsTheOrderOfOperations) {

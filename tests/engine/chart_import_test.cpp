@@ -81,6 +81,40 @@ TEST(ChartImport, ReadsSpreadsheetText) {
     EXPECT_EQ(texts(chart.issues), std::vector<std::string>{});
 }
 
+// Lines may end in CR alone; a chart saved as UTF-16 without its mark is named as such rather
+// than found to have no rows.
+TEST(ChartImport, ReadsEveryLineEndingAndNamesUtf16WithoutAMark) {
+    const std::string lf = "Tank,T\nDip\n0,0\n10,1890\n\n20,x\n";
+    for (const char* end : {"\n", "\r\n", "\r"}) {
+        SCOPED_TRACE(testing::PrintToString(end));
+        std::string text;
+        for (const char c : lf)
+            text += c == '\n' ? std::string(end) : std::string(1, c);
+        const ParsedChart chart = parseChartCsv(text);
+        EXPECT_EQ(chart.tankName, "T");
+        expectPoints(chart.points, {{0, 0}, {10, 1890}});
+        EXPECT_EQ(texts(chart.issues),
+                  std::vector<std::string>{"ERROR: Line 6: \"20\" / \"x\" are not numbers."});
+    }
+    // Mixed, as a file edited on two systems may be: CR LF stays one line end.
+    expectPoints(parseChartCsv("Dip\r0,0\r\n10,5\n\r20,9").points, {{0, 0}, {10, 5}, {20, 9}});
+
+    // A tank name in Cyrillic has no zero bytes of its own.
+    const std::u16string utf16 = u"Tank,\u0411\u0430\u043A 2\r\nDip\r\n0,0\r\n10,1890\r\n";
+    std::string littleEndian, bigEndian;
+    for (const char16_t unit : utf16) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        littleEndian += {low, high};
+        bigEndian += {high, low};
+    }
+    for (const std::string& text : {littleEndian, bigEndian, littleEndian + "x"}) {
+        EXPECT_EQ(texts(parseChartCsv(text).issues),
+                  std::vector<std::string>{
+                      "ERROR: The text looks like UTF-16 without a byte-order mark. Save it as "
+                      "UTF-8, or as Unicode text with its byte-order mark."});
+    }
+}
+
 TEST(ChartImport, ReadsOnlyPlainDecimalNumbers) {
     const struct {
         const char* field;

@@ -242,6 +242,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {"WARNING: Highest chart volume (425 L) differs from the stated capacity "
                       "(400 L) by 6.3 %."}},
         ValidateCase{"CapacityZeroIsIgnored", {{0, 0}, {10, 425}}, {}, std::nullopt, 0.0, {}},
+        // The share would be infinite: no figure rather than "by Infinity %".
+        ValidateCase{"CapacityNearZeroHasNoShare",
+                     {{0, 0}, {10, 425}},
+                     {},
+                     std::nullopt,
+                     1e-320,
+                     {"WARNING: Highest chart volume (425 L) differs from the stated capacity "
+                      "(1e-320 L)."}},
         ValidateCase{"AllKindsInOrder",
                      {{0, 0}, {10, 10}, {20, 5}, {30, 30}, {80, 80.5}},
                      {1, 2, 3},

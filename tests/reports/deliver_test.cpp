@@ -5,6 +5,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace korvane {
@@ -89,6 +90,20 @@ TEST_F(Deliver, AFailedWriteRaisesAndAnnouncesNothing) {
         answer = target.string();
         EXPECT_THROW(deliverFile("new", "x.pdf", "application/pdf"), FileError) << target;
     }
+    EXPECT_TRUE(saved.empty());
+}
+
+TEST_F(Deliver, APipeOrDeviceIsRefusedAndLeftAsItIs) {
+    const fs::path pipe = folder / "report.pdf";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    answer = pipe.string();
+    try {
+        deliverFile("new", "report.pdf", "application/pdf");
+        ADD_FAILURE() << "no FileError";
+    } catch (const FileError& error) {
+        EXPECT_EQ(error.what(), "Could not write " + pipe.string() + ": not a regular file");
+    }
+    EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(saved.empty());
 }
 

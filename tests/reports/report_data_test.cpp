@@ -1,6 +1,7 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "reports/report_data.h"
+#include "reports/report_error.h"
 #include "support/records.h"
 
 #include <gtest/gtest.h>
@@ -230,13 +231,35 @@ TEST(ReceiptReport, SnapshotOfAValidReceipt) {
     EXPECT_EQ(bare->fileStem(), "Receipt_report_FD-1042");
 }
 
-TEST(ReceiptReport, NothingForIncompleteOrWrongWayReceipts) {
+TEST(ReceiptReport, NothingForIncompleteReceiptsAndTheReasonForWrongWayOnes) {
     ReceiptFixture f;
-    // A transfer after which the tank holds more, a receipt that moved nothing.
-    EXPECT_FALSE(
-        ReceiptReportData::fromStore(*f.store, f.save("t1", ReceiptKind::transfer, 10000, 20000)));
-    EXPECT_FALSE(
-        ReceiptReportData::fromStore(*f.store, f.save("r0", ReceiptKind::receipt, 10000, 10000)));
+    // A transfer after which the tank holds more, a receipt that moved nothing: their readings
+    // are complete, and the reason says what is wrong instead.
+    const struct {
+        const char* id;
+        ReceiptKind kind;
+        double before, after;
+        const char* reason;
+    } wrongWay[] = {
+        {"t1", ReceiptKind::transfer, 10000, 20000,
+         "the stock does not fall from the Before to the After reading, so this transfer has no "
+         "quantity"},
+        {"r0", ReceiptKind::receipt, 10000, 10000,
+         "the stock does not rise from the Before to the After reading, so this receipt has no "
+         "quantity"},
+        {"r1", ReceiptKind::receipt, 20000, 10000,
+         "the stock does not rise from the Before to the After reading, so this receipt has no "
+         "quantity"},
+    };
+    for (const auto& c : wrongWay) {
+        SCOPED_TRACE(c.id);
+        try {
+            ReceiptReportData::fromStore(*f.store, f.save(c.id, c.kind, c.before, c.after));
+            ADD_FAILURE() << "no ReportError";
+        } catch (const ReportError& error) {
+            EXPECT_STREQ(error.what(), c.reason);
+        }
+    }
     // The right-way transfer is fine.
     EXPECT_TRUE(
         ReceiptReportData::fromStore(*f.store, f.save("t2", ReceiptKind::transfer, 20000, 10000)));

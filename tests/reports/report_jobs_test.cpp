@@ -35,6 +35,17 @@ TEST(ReportJobs, NamesTheFilesAndRefusesIncompleteReceipts) {
     EXPECT_EQ(makeReceiptReport(*site.store, site.receipt, false).fileName,
               "Receipt_report_FD-1042.xlsx");
 
+    // The stock rose, so as a transfer the record has no quantity, though nothing is missing.
+    Receipt transfer = site.receipt;
+    transfer.kind = ReceiptKind::transfer;
+    try {
+        makeReceiptReport(*site.store, transfer, false);
+        ADD_FAILURE() << "a transfer into the tank made a report";
+    } catch (const ReportError& error) {
+        EXPECT_STREQ(error.what(), "the stock does not fall from the Before to the After reading, "
+                                   "so this transfer has no quantity");
+    }
+
     site.store->deleteReading(*site.store->readingById("t", "a"));
     try {
         makeReceiptReport(*site.store, site.receipt, false);

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <limits>
 #include <stdexcept>
 #include <unistd.h>
 #include <zip.h>
@@ -265,6 +266,16 @@ TEST(XlsxWriter, NumbersTakeTheirShortestTextAndWholeDoublesKeepPointZero) {
     EXPECT_EQ(sheetDataOf(sheet), R"(<row r="1"><c r="A1"><v>-1234567890123</v></c></row>)");
 }
 
+// A total that overflowed must not become <v>Infinity</v>, which no spreadsheet reads.
+TEST(XlsxWriter, NumbersThatAreNotFiniteAreEmptyCells) {
+    XlsxSheet sheet("S");
+    sheet.number(0, 0, std::numeric_limits<double>::infinity(), 10);
+    sheet.number(0, 1, -std::numeric_limits<double>::infinity(), 0);
+    sheet.number(0, 2, std::numeric_limits<double>::quiet_NaN(), 7);
+    EXPECT_EQ(sheetDataOf(sheet),
+              R"(<row r="1"><c r="A1" s="10"/><c r="B1"/><c r="C1" s="7"/></row>)");
+}
+
 TEST(XlsxWriter, FillDrawsOnlyIntoEmptyColumnsAndLaterWritesReplace) {
     XlsxSheet sheet("S");
     sheet.text(0, 1, "Total", 2);
@@ -330,6 +341,59 @@ TEST(XlsxWriter, SheetNamesAreCleanedCutAndThenEscaped) {
             << given << "\n"
             << xml;
     }
+}
+
+// XML cannot hold most control characters: a site name holding one made the sheet unreadable.
+TEST(XlsxWriter, ControlCharactersTakeTheWorkbookEscape) {
+    const struct {
+        std::string text;
+        const char* written;
+    } cases[] = {
+        {std::string("a\0b", 3), "a_x0000_b"},
+        {"\x01\x1F\x7F", "_x0001__x001F_\x7F"},
+        {"tab\tline\n", "tab\tline\n"},
+        {"cr\r\n", "cr&#13;\n"},
+        {"_x0041_ _x00e9_ _X0041_ _x41_ _xZZZZ_",
+         "_x005F_x0041_ _x005F_x00e9_ _X0041_ _x41_ _xZZZZ_"},
+        {"\uFFFE\uFFFF\uFFFD", "_xFFFE__xFFFF_\uFFFD"},
+        {"A&B\x02<", "A&amp;B_x0002_&lt;"},
+    };
+    for (const auto& c : cases) {
+        XlsxSheet sheet("S");
+        sheet.text(0, 0, c.text);
+        EXPECT_EQ(sheetDataOf(sheet), std::string(R"(<row r="1"><c r="A1" t="inlineStr"><is>)") +
+                                          R"(<t xml:space="preserve">)" + c.written +
+                                          "</t></is></c></row>")
+            << c.written;
+    }
+}
+
+// Every text comes back from a real reader as it was written, and a sheet name loses what it
+// cannot hold.
+TEST(XlsxWriter, OpenpyxlReadsBackTextsWithControlCharacters) {
+    std::vector<std::string> texts;
+    for (char c = 0; c < 0x20; ++c)
+        texts.push_back(std::string("<") + c + ">");
+    for (const char* text : {"_x0041_", "a_x005F_b", "_X0041_", "\r\n", "\uFFFE"})
+        texts.push_back(text);
+    XlsxSheet sheet("Site\x01\tname");
+    for (std::size_t row = 0; row < texts.size(); ++row)
+        sheet.text(static_cast<int>(row), 0, texts[row]);
+
+    const std::string output = runOpenpyxl(workbookOf(sheet), R"(
+from openpyxl.utils.escape import unescape
+ws = wb.active
+expected = ['<%s>' % chr(i) for i in range(32)] + ['_x0041_', 'a_x005F_b', '_X0041_', '\r\n', '\ufffe']
+got = [ws.cell(row, 1).value for row in range(1, len(expected) + 1)]
+# This openpyxl leaves the workbook escape in cell texts to its caller; later ones decode it.
+if got[1] == '<_x0001_>':
+    got = [unescape(text) for text in got]
+for want, have in zip(expected, got):
+    if want != have:
+        print('read', repr(have), 'for', repr(want))
+print(wb.sheetnames)
+)");
+    EXPECT_EQ(output, "['Site  name']\n");
 }
 
 TEST(XlsxWriter, StylesheetIsOneElementPerLineWithoutIndentation) {

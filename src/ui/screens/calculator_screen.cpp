@@ -248,8 +248,8 @@ void CalculatorScreen::recompute() {
         result = DensityCalculator::calculate(kgM3, *temperature);
     }
     std::optional<QuantityResult> quantity;
-    if (result && result->density15 && result->vcf && volume)
-        quantity = Quantity::calculate(*result->density15, *volume, *result->vcf, wcfOffset_);
+    if (result)
+        quantity = Quantity::of(*result, volume, wcfOffset_);
 
     density15_->setText(result && result->density15 ? fixed(*result->density15 / 1000, 4)
                                                     : noValue());
