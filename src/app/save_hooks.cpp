@@ -25,25 +25,25 @@ QString filterOf(const std::vector<FileTypeGroup>& groups) {
 
 } // namespace
 
-void installSaveHooks(QWidget* host) {
+SeamScope installSaveHooks(QWidget* host) {
     QPointer<QWidget> guarded(host);
-    setSaveDialog([guarded](const std::vector<FileTypeGroup>& groups,
-                            const std::string& suggestedName,
-                            const std::string&) -> std::optional<std::string> {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString start =
-            folder.isEmpty() ? QString::fromStdString(suggestedName)
-                             : folder + QLatin1Char('/') + QString::fromStdString(suggestedName);
-        const QString chosen =
-            QFileDialog::getSaveFileName(guarded.data(), QString(), start, filterOf(groups));
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen.toStdString();
-    });
-    setOnFileSaved([guarded](const std::string& path) {
+    SeamScope hooks = saveDialogSeam().replace(
+        [guarded](const SaveRequest& request) -> std::optional<std::string> {
+            const QString folder =
+                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+            const QString name = QString::fromStdString(request.suggestedName);
+            const QString start = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+            const QString chosen = QFileDialog::getSaveFileName(guarded.data(), QString(), start,
+                                                                filterOf(request.groups));
+            if (chosen.isEmpty())
+                return std::nullopt;
+            return chosen.toStdString();
+        });
+    hooks.join(fileSavedSeam().replace([guarded](const std::string& path) {
         if (guarded)
             showSavedNotice(guarded.data(), QString::fromStdString(path));
-    });
+    }));
+    return hooks;
 }
 
 } // namespace korvane

@@ -58,7 +58,7 @@ int main(int argc, char* argv[]) {
         }
         window.setGeometry(geometry);
     }
-    korvane::installSaveHooks(&window);
+    const korvane::SeamScope saving = korvane::installSaveHooks(&window);
     // Drawn once before it is shown, so the first frame on screen is complete.
     window.ensurePolished();
     window.grab();

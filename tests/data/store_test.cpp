@@ -335,8 +335,10 @@ TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {
     EXPECT_TRUE(f.store->backupDue()); // readings, never backed up
 
     const DateTime backedUp = DateTime::local(2024, 5, 1, 10);
-    Clock::set([&] { return backedUp; });
-    f.store->markBackedUp();
+    {
+        const SeamScope clock = Clock::seam().replace([&] { return backedUp; });
+        f.store->markBackedUp();
+    }
     constexpr std::int64_t hour = 3'600'000'000LL;
     const struct {
         std::int64_t after;
@@ -344,10 +346,9 @@ TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {
     } cases[] = {
         {-hour, false}, {0, false}, {6 * 24 * hour + 23 * hour, false}, {7 * 24 * hour, true}};
     for (const auto& c : cases) {
-        Clock::set([&] { return backedUp.addMicros(c.after); });
+        const SeamScope clock = Clock::seam().replace([&] { return backedUp.addMicros(c.after); });
         EXPECT_EQ(f.store->backupDue(), c.due) << c.after / hour << " hours";
     }
-    Clock::set(nullptr);
 }
 
 } // namespace

@@ -110,13 +110,14 @@ TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
     showSavedNotice(&host, "C:\\Reports\\Stock report.pdf");
 
     // A delivered file announces itself over the window through the installed hook.
-    installSaveHooks(&host);
     const fs::path target =
         fs::temp_directory_path() / ("korvane-shell-" + std::to_string(getpid()) + "-stock.xlsx");
-    setSaveDialog([&](const auto&, const auto&, const auto&) { return target.string(); });
-    EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
-    setSaveDialog({});
-    setOnFileSaved({});
+    {
+        const SeamScope hooks = installSaveHooks(&host);
+        const SeamScope dialog =
+            saveDialogSeam().replace([&](const SaveRequest&) { return target.string(); });
+        EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
+    }
     fs::remove(target);
     ASSERT_NE(currentNotice(&host), nullptr);
     EXPECT_EQ(currentNotice(&host)->text(),

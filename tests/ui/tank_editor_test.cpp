@@ -63,6 +63,8 @@ ChartData straightChart(int rows) {
 
 class TankEditorTest : public ::testing::Test {
 protected:
+    const SeamScope clock =
+        Clock::seam().replace([] { return DateTime::local(2024, 3, 5, 9, 30); });
     FlakyBackend* backend = new FlakyBackend;
     std::unique_ptr<AppStore> store = AppStore::open(std::unique_ptr<StorageBackend>(backend));
     StoreNotifier notifier{*store};
@@ -71,12 +73,10 @@ protected:
     AddTankScreen* screen = nullptr;
 
     TankEditorTest() {
-        Clock::set([] { return DateTime::local(2024, 3, 5, 9, 30); });
         stack.push(new QWidget);
         stack.resize(1000, 800);
     }
     ~TankEditorTest() override {
-        Clock::set({});
         setOpenFileHook({});
         PasteChartDialog::clearNextAnswer();
         ConfirmDialog::clearNextAnswer();

@@ -12,11 +12,11 @@ namespace {
 // Fixes the present moment and leaves no answer of the pickers behind.
 class PickerTest : public ::testing::Test {
 protected:
+    SeamScope clock;
     void setNow(const DateTime& now) {
-        Clock::set([now] { return now; });
+        clock = Clock::seam().replace([now] { return now; });
     }
     void TearDown() override {
-        Clock::set({});
         DatePicker::clearNextAnswer();
         TimePicker::clearNextAnswer();
     }
