@@ -1,6 +1,6 @@
 #include "app/saved_notice.h"
 
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>

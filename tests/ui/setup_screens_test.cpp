@@ -12,7 +12,7 @@
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 #include "ui/widgets/number_field.h"
 
 #include <QApplication>

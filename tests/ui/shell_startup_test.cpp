@@ -8,7 +8,7 @@
 #include "reports/deliver.h"
 #include "ui/shell/home.h"
 #include "ui/shell/page_stack.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 
 #include <QApplication>
 #include <QPushButton>

@@ -9,7 +9,8 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/file_open.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/number_field.h"
 
 #include <QCheckBox>

@@ -1,10 +1,12 @@
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
 #include "ui/widgets/page.h"
+#include "ui/widgets/store_change.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/tank_chart.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 
 #include <QWidget>
 #include <optional>

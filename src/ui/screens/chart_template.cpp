@@ -1,8 +1,9 @@
 #include "ui/screens/chart_template.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

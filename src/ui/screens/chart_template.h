@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/notices.h"
+#include "ui/widgets/kv_dialog.h"
 
 #include <QString>
 

@@ -11,8 +11,8 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
+#include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

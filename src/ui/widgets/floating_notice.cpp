@@ -1,4 +1,4 @@
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
@@ -8,7 +8,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -17,10 +16,6 @@ namespace {
 const char* const kNoticeName = "floatingNotice";
 constexpr int kNoticeMargin = 16;
 constexpr int kNoticeMaxWidth = 560;
-
-QString textButtonSheet(const QColor& colour) {
-    return QStringLiteral("QPushButton { color: %1; }").arg(colour.name());
-}
 
 } // namespace
 
@@ -39,7 +34,8 @@ FloatingNotice::FloatingNotice(QWidget* window, const QString& text, const QStri
         action_ = new QPushButton(actionText, this);
         action_->setObjectName(QStringLiteral("noticeAction"));
         action_->setProperty("kvRole", QStringLiteral("text"));
-        action_->setStyleSheet(textButtonSheet(kv().heroAccent));
+        action_->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; }").arg(kv().heroAccent.name()));
         connect(action_, &QPushButton::clicked, this, [this, run = std::move(action)] {
             dismiss();
             if (run)
@@ -115,116 +111,6 @@ FloatingNotice* showMessage(QWidget* context, const QString& text, const QString
     if (FloatingNotice* old = currentNotice(context))
         old->dismiss();
     return new FloatingNotice(context->window(), text, actionText, std::move(action), durationMs);
-}
-
-namespace {
-
-std::optional<bool>& nextAnswer() {
-    static std::optional<bool> answer;
-    return answer;
-}
-
-QString& lastTitleText() {
-    static QString text;
-    return text;
-}
-
-QString& lastMessageText() {
-    static QString text;
-    return text;
-}
-
-} // namespace
-
-KvDialog::KvDialog(QWidget* parent, const QString& title)
-    : QDialog(parent), title_(new KvLabel(title, &KvPalette::ink, this)),
-      column_(new QVBoxLayout(this)), buttons_(new QHBoxLayout) {
-    setWindowTitle(title);
-    setModal(true);
-    title_->setFont(sansFont(18, 700));
-    title_->setWordWrap(true);
-    column_->setContentsMargins(24, 20, 16, 12);
-    column_->setSpacing(12);
-    column_->addWidget(title_);
-    buttons_->addStretch(1);
-    column_->addLayout(buttons_);
-}
-
-void KvDialog::addBody(QWidget* widget, int stretch) {
-    column_->insertWidget(column_->count() - 1, widget, stretch);
-}
-
-QPushButton* KvDialog::addButton(const QString& text, const QString& name,
-                                 std::function<void()> onClick) {
-    auto* button = new QPushButton(text, this);
-    button->setObjectName(name);
-    button->setProperty("kvRole", QStringLiteral("text"));
-    button->setAutoDefault(false);
-    connect(button, &QPushButton::clicked, this, std::move(onClick));
-    buttons_->addWidget(button);
-    return button;
-}
-
-ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& message, const QString& title,
-                             const QString& confirm, bool destructive)
-    : KvDialog(parent, title) {
-    setObjectName(QStringLiteral("confirmDialog"));
-    auto* body = new KvLabel(message, &KvPalette::ink, this);
-    body->setFont(sansFont(14));
-    body->setWordWrap(true);
-    body->setObjectName(QStringLiteral("confirmMessage"));
-    addBody(body);
-    cancel_ =
-        addButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"), [this] { reject(); });
-    confirm_ = addButton(confirm, QStringLiteral("confirmButton"), [this] { accept(); });
-    confirm_->setStyleSheet(textButtonSheet(destructive ? kv().bad : kv().accentInk));
-    setMinimumWidth(360);
-}
-
-void ConfirmDialog::setNextAnswer(bool answer) {
-    nextAnswer() = answer;
-}
-
-void ConfirmDialog::clearNextAnswer() {
-    nextAnswer().reset();
-}
-
-std::optional<bool> ConfirmDialog::takeNextAnswer() {
-    std::optional<bool> answer = nextAnswer();
-    nextAnswer().reset();
-    return answer;
-}
-
-void ConfirmDialog::remember(const QString& title, const QString& message) {
-    lastTitleText() = title;
-    lastMessageText() = message;
-}
-
-QString ConfirmDialog::lastTitle() {
-    return lastTitleText();
-}
-
-QString ConfirmDialog::lastMessage() {
-    return lastMessageText();
-}
-
-bool confirmDialog(QWidget* context, const QString& message, const QString& title,
-                   const QString& confirm, bool destructive) {
-    ConfirmDialog::remember(title, message);
-    if (const std::optional<bool> answer = ConfirmDialog::takeNextAnswer())
-        return *answer;
-    ConfirmDialog dialog(context ? context->window() : nullptr, message, title, confirm,
-                         destructive);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-QString storageFailureText(const std::exception& error) {
-    return QStringLiteral("Could not save: ") + QString::fromUtf8(error.what());
-}
-
-FloatingNotice* showStorageFailure(QWidget* context, const std::exception& error) {
-    // Longer than an ordinary notice: the user has to read why nothing was saved.
-    return showMessage(context, storageFailureText(error), {}, {}, 2 * kNoticeDurationMs);
 }
 
 } // namespace korvane

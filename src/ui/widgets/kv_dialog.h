@@ -1,14 +1,9 @@
 #pragma once
 
-#include "data/storage.h"
-
 #include <QDialog>
 #include <QString>
-#include <QWidget>
-#include <exception>
 #include <functional>
 #include <optional>
-#include <utility>
 
 class QHBoxLayout;
 class QPushButton;
@@ -17,41 +12,6 @@ class QVBoxLayout;
 namespace korvane {
 
 class KvLabel;
-
-// The floating notice at the bottom of a window: one line of text and an optional text action.
-// It follows its window's size and closes itself after its duration.
-class FloatingNotice : public QWidget {
-public:
-    FloatingNotice(QWidget* window, const QString& text, const QString& actionText,
-                   std::function<void()> action, int durationMs);
-
-    QString text() const;
-    QPushButton* actionButton() const { return action_; }
-    // Hides the notice and deletes it later.
-    void dismiss();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-
-private:
-    void place();
-
-    KvLabel* text_;
-    QPushButton* action_ = nullptr;
-};
-
-inline constexpr int kNoticeDurationMs = 4000;
-
-// Shows `text` in a new floating notice at the bottom of `context`'s window, closing the one
-// showing there, if any. With `actionText`, the notice has a text button that runs `action` and
-// closes it. A duration of 0 keeps the notice until it is used, closed (it then has a close
-// button) or replaced. Returns the new notice.
-FloatingNotice* showMessage(QWidget* context, const QString& text, const QString& actionText = {},
-                            std::function<void()> action = {}, int durationMs = kNoticeDurationMs);
-
-// The notice showing in `context`'s window, or nullptr.
-FloatingNotice* currentNotice(QWidget* context);
 
 // The program's dialog: a bold title, the body below it, and a row of text buttons at the
 // bottom right. Subclasses add their body and buttons.
@@ -101,23 +61,5 @@ private:
 // Escape or closing the dialog give false.
 bool confirmDialog(QWidget* context, const QString& message, const QString& title,
                    const QString& confirm = QStringLiteral("Delete"), bool destructive = true);
-
-// "Could not save: " followed by the error's text.
-QString storageFailureText(const std::exception& error);
-// Tells the user that a store operation failed; the screen keeps what was entered and stays.
-FloatingNotice* showStorageFailure(QWidget* context, const std::exception& error);
-
-// Runs a store change that a screen started. When the store refuses it (StorageError), tells the
-// user over `context` and returns false: the screen then keeps everything and does not move on.
-template <typename Change>
-bool storeChanged(QWidget* context, Change&& change) {
-    try {
-        std::forward<Change>(change)();
-        return true;
-    } catch (const StorageError& error) {
-        showStorageFailure(context, error);
-        return false;
-    }
-}
 
 } // namespace korvane
