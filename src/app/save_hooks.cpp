@@ -2,10 +2,10 @@
 
 #include "app/saved_notice.h"
 #include "reports/deliver.h"
+#include "ui/widgets/file_open.h"
 
-#include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
+#include <QWidget>
 #include <QStringList>
 
 namespace korvane {
@@ -29,15 +29,12 @@ SeamScope installSaveHooks(QWidget* host) {
     QPointer<QWidget> guarded(host);
     SeamScope hooks = saveDialogSeam().replace(
         [guarded](const SaveRequest& request) -> std::optional<std::string> {
-            const QString folder =
-                QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-            const QString name = QString::fromStdString(request.suggestedName);
-            const QString start = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
-            const QString chosen = QFileDialog::getSaveFileName(guarded.data(), QString(), start,
-                                                                filterOf(request.groups));
-            if (chosen.isEmpty())
+            const std::optional<QString> chosen = FileDialog::ask(
+                guarded.data(), FileDialogRequest::Mode::save, QString(), filterOf(request.groups),
+                QString::fromStdString(request.suggestedName));
+            if (!chosen)
                 return std::nullopt;
-            return chosen.toStdString();
+            return chosen->toStdString();
         });
     hooks.join(fileSavedSeam().replace([guarded](const std::string& path) {
         if (guarded)

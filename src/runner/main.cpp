@@ -41,8 +41,7 @@ int main(int argc, char* argv[]) {
     korvane::setApplicationIdentity();
     QApplication app(argc, argv);
 
-    std::unique_ptr<korvane::AppStore> store =
-        korvane::openStore(korvane::dataFolder(), korvane::tellInMessageBox);
+    std::unique_ptr<korvane::AppStore> store = korvane::openStore(korvane::dataFolder());
     if (!store)
         return 0; // another copy holds the data; it keeps running, this one ends untouched
 

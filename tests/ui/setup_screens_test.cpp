@@ -141,9 +141,10 @@ TEST_F(Setup, NewUserWalksFromAnEmptyStoreToTheHome) {
     auto* save = step2->findChild<QPushButton*>("saveButton");
     EXPECT_EQ(save->text(), "Confirm && continue");
     EXPECT_FALSE(save->isEnabled());
-    PasteChartDialog::setNextAnswer(QStringLiteral("Tank name,HFO Tank 01\n"
-                                                   "Dip (mm),Volume (L)\n"
-                                                   "0,0\n10,1890\n20,3790\n30,5690\n"));
+    const SeamScope pasted =
+        PasteChartDialog::answers().answer(QStringLiteral("Tank name,HFO Tank 01\n"
+                                                          "Dip (mm),Volume (L)\n"
+                                                          "0,0\n10,1890\n20,3790\n30,5690\n"));
     click(step2, "pasteButton");
     EXPECT_EQ(step2->findChild<QLineEdit*>("nameField")->text(), "HFO Tank 01");
     EXPECT_FALSE(save->isEnabled()); // not confirmed yet

@@ -8,15 +8,18 @@
 #include "reports/deliver.h"
 #include "ui/shell/home.h"
 #include "ui/shell/page_stack.h"
+#include "ui/widgets/file_open.h"
 #include "ui/widgets/floating_notice.h"
 
 #include <QApplication>
 #include <QPushButton>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -29,7 +32,7 @@ struct Startup : ::testing::Test {
                       ("korvane-shell-" + std::to_string(getpid()) + "-" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     QStringList told;
-    TellUser tell = [this](const QString& text) { told << text; };
+    const SeamScope tell = tellUserSeam().replace([this](const QString& text) { told << text; });
 
     Startup() { fs::remove_all(folder); }
     ~Startup() override { fs::remove_all(folder); }
@@ -45,7 +48,7 @@ struct Startup : ::testing::Test {
 };
 
 TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheSetup) {
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(store->persistent());
@@ -64,7 +67,7 @@ TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
         auto backend = PrefsBackend::open(folder);
         backend->write(std::string(keys::kSettings), "{not json");
     }
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->loadProblem());
     const std::string copy = store->loadProblem()->copyLocation;
@@ -83,7 +86,7 @@ TEST_F(Startup, SecondCopyIsRefusedAndWritesNothing) {
     running->write(std::string(keys::kSettings), R"({"setupDone":true})");
     const auto before = snapshot();
 
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(told, QStringList{QString::fromLatin1(kAlreadyRunning)});
     EXPECT_EQ(snapshot(), before);
@@ -109,19 +112,32 @@ TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
     EXPECT_EQ(currentNotice(&host), nullptr);
     showSavedNotice(&host, "C:\\Reports\\Stock report.pdf");
 
-    // A delivered file announces itself over the window through the installed hook.
+    // A delivered file announces itself over the window through the installed hook, after the
+    // program's save dialog offered the file's name and type.
     const fs::path target =
         fs::temp_directory_path() / ("korvane-shell-" + std::to_string(getpid()) + "-stock.xlsx");
+    const QString path = QString::fromStdString(target.string());
     {
         const SeamScope hooks = installSaveHooks(&host);
-        const SeamScope dialog =
-            saveDialogSeam().replace([&](const SaveRequest&) { return target.string(); });
+        const SeamScope dialog = FileDialog::answers().answer(path);
         EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
+        const FileDialogRequest& asked = *FileDialog::answers().lastRequest();
+        EXPECT_EQ(asked.mode, FileDialogRequest::Mode::save);
+        EXPECT_TRUE(asked.start.endsWith("/stock.xlsx")) << asked.start.toStdString();
+        EXPECT_EQ(asked.filter, "Excel workbook (*.xlsx)");
     }
     fs::remove(target);
     ASSERT_NE(currentNotice(&host), nullptr);
     EXPECT_EQ(currentNotice(&host)->text(),
               "Saved: korvane-shell-" + QString::number(getpid()) + "-stock.xlsx");
+
+    // "Open" hands the saved file to the system's launcher.
+    std::vector<QUrl> launched;
+    const SeamScope launcher =
+        launcherSeam().replace([&](const QUrl& url) { launched.push_back(url); });
+    currentNotice(&host)->actionButton()->click();
+    EXPECT_EQ(launched, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(currentNotice(&host), nullptr);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/number_field.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 // The QApplication is the one theme_test.cpp's environment creates for the whole run.
@@ -76,11 +78,6 @@ protected:
     TankEditorTest() {
         stack.push(new QWidget);
         stack.resize(1000, 800);
-    }
-    ~TankEditorTest() override {
-        setOpenFileHook({});
-        PasteChartDialog::clearNextAnswer();
-        ConfirmDialog::clearNextAnswer();
     }
 
     void savePlant() {
@@ -140,7 +137,7 @@ protected:
     bool shown(const char* name) const { return part(name)->isVisibleTo(screen); }
     void click(const char* name) { QTest::mouseClick(part<QAbstractButton>(name), Qt::LeftButton); }
     void paste(const QString& chart) {
-        PasteChartDialog::setNextAnswer(chart);
+        const SeamScope answer = PasteChartDialog::answers().answer(chart);
         click("pasteButton");
     }
     // A button's label as it shows: "&&" is an ampersand, a single "&" marks a shortcut.
@@ -363,8 +360,10 @@ TEST_F(TankEditorTest, PastingFillsOnlyAnEmptyName) {
     open();
     paste(sampleChart());
     confirmBox()->click();
-    PasteChartDialog::setNextAnswer(std::nullopt);
-    click("pasteButton");
+    {
+        const SeamScope cancel = PasteChartDialog::answers().answer(std::nullopt);
+        click("pasteButton");
+    }
     paste(QStringLiteral(" \n\t\n"));
     EXPECT_EQ(summary(), kSampleSummary);
     EXPECT_TRUE(confirmBox()->isChecked());
@@ -396,16 +395,19 @@ TEST_F(TankEditorTest, ChartFilesReadTheSameInEveryEncoding) {
         // A stray byte in a comment line is replaced, and the rest still reads.
         {"malformed UTF-8", "# made by \xC3(\n" + chart.toUtf8()},
     };
+    QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QString filterSeen;
-        setOpenFileHook([&](const QString& filter) {
-            filterSeen = filter;
-            return std::optional<OpenedFile>(OpenedFile{QStringLiteral("north.csv"), c.bytes});
-        });
+        const QString path = dir.filePath(QStringLiteral("north.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const SeamScope chosen = FileDialog::answers().answer(path);
         open();
         click("pickFileButton");
-        EXPECT_EQ(filterSeen, QStringLiteral("Chart (CSV) (*.csv *.txt)"));
+        EXPECT_EQ(FileDialog::answers().lastRequest()->filter,
+                  QStringLiteral("Chart (CSV) (*.csv *.txt)"));
         EXPECT_EQ(part<ChartFileRow>("fileRow")->title(), QStringLiteral("north.csv"));
         EXPECT_EQ(input("nameField")->text(), QStringLiteral("Tänk Ø1"));
         EXPECT_EQ(summary(), kSampleSummary);
@@ -416,12 +418,11 @@ TEST_F(TankEditorTest, ChartFilesReadTheSameInEveryEncoding) {
 TEST_F(TankEditorTest, AFileThatCannotBeReadOrIsNotChosenChangesNothing) {
     savePlant();
     open();
-    setOpenFileHook(
-        [](const QString&) -> std::optional<OpenedFile> { throw FileError("Permission denied"); });
+    const SeamScope unreadable = FileDialog::answers().fail(FileError("Permission denied"));
     click("pickFileButton");
     EXPECT_EQ(notice(), QStringLiteral("Could not open the file: Permission denied"));
     EXPECT_FALSE(shown("fileRow"));
-    setOpenFileHook([](const QString&) { return std::optional<OpenedFile>(); });
+    const SeamScope cancelled = FileDialog::answers().answer(std::nullopt);
     click("pickFileButton");
     EXPECT_FALSE(shown("fileRow"));
     EXPECT_FALSE(shown("confirmBox"));
@@ -497,14 +498,13 @@ TEST_F(TankEditorTest, DeleteNamesTheReadingsThatGoWithTheTank) {
             store->addReading(reading);
         }
         open(tank);
-        ConfirmDialog::setNextAnswer(false);
+        const SeamScope answers = ConfirmDialog::answers().answer(false, true);
         click("deleteButton");
-        EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete T1?"));
-        EXPECT_EQ(ConfirmDialog::lastMessage(), c.message);
+        EXPECT_EQ(ConfirmDialog::answers().lastRequest()->title, QStringLiteral("Delete T1?"));
+        EXPECT_EQ(ConfirmDialog::answers().lastRequest()->message, c.message);
         EXPECT_NE(store->tankById(tank.id), nullptr);
         EXPECT_EQ(stack.top(), screen);
 
-        ConfirmDialog::setNextAnswer(true);
         click("deleteButton");
         settle();
         EXPECT_EQ(store->tankById(tank.id), nullptr);
@@ -610,13 +610,20 @@ TEST_F(TankEditorTest, AStoreChangeLeavesTheFieldsBeingTypedIn) {
 
 TEST_F(TankEditorTest, TheTemplateCanBeCopied) {
     open();
-    click("templateButton");
-    auto* dialog = stack.findChild<ChartTemplateDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    ASSERT_NE(dialog->copyButton(), nullptr);
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+    // The real dialog, its copy button pressed by the user.
+    QTimer::singleShot(0, &stack, [this] {
+        [this] {
+            auto* dialog = stack.findChild<ChartTemplateDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            ASSERT_NE(dialog->copyButton(), nullptr);
+            QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+        }();
+        if (QWidget* left = QApplication::activeModalWidget())
+            left->close();
+    });
+    click("templateButton");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), chartTemplateText());
     EXPECT_EQ(notice(), QStringLiteral("Template copied."));
     settle();

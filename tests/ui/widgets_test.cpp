@@ -377,15 +377,14 @@ TEST(ShowMessage, ClosesItselfAfterItsDuration) {
 }
 
 TEST(ConfirmDialog, SeamAnswersWithoutADialog) {
-    ConfirmDialog::setNextAnswer(true);
+    const SeamScope answers = ConfirmDialog::answers().answer(true, false);
     EXPECT_TRUE(
         confirmDialog(nullptr, QStringLiteral("Delete tank T-1?"), QStringLiteral("Delete tank")));
-    EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete tank"));
-    EXPECT_EQ(ConfirmDialog::lastMessage(), QStringLiteral("Delete tank T-1?"));
-    ConfirmDialog::setNextAnswer(false);
+    EXPECT_EQ(ConfirmDialog::answers().lastRequest()->title, QStringLiteral("Delete tank"));
+    EXPECT_EQ(ConfirmDialog::answers().lastRequest()->message, QStringLiteral("Delete tank T-1?"));
     EXPECT_FALSE(confirmDialog(nullptr, QStringLiteral("m"), QStringLiteral("t")));
     // Each answer is used once.
-    EXPECT_EQ(ConfirmDialog::takeNextAnswer(), std::nullopt);
+    EXPECT_EQ(ConfirmDialog::answers().pending(), 0u);
 }
 
 TEST(ConfirmDialog, ButtonsCloseWithTheirAnswer) {

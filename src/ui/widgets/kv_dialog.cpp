@@ -15,21 +15,6 @@ QString textButtonSheet(const QColor& colour) {
     return QStringLiteral("QPushButton { color: %1; }").arg(colour.name());
 }
 
-std::optional<bool>& nextAnswer() {
-    static std::optional<bool> answer;
-    return answer;
-}
-
-QString& lastTitleText() {
-    static QString text;
-    return text;
-}
-
-QString& lastMessageText() {
-    static QString text;
-    return text;
-}
-
 } // namespace
 
 KvDialog::KvDialog(QWidget* parent, const QString& title)
@@ -77,37 +62,14 @@ ConfirmDialog::ConfirmDialog(QWidget* parent, const QString& message, const QStr
     setMinimumWidth(360);
 }
 
-void ConfirmDialog::setNextAnswer(bool answer) {
-    nextAnswer() = answer;
-}
-
-void ConfirmDialog::clearNextAnswer() {
-    nextAnswer().reset();
-}
-
-std::optional<bool> ConfirmDialog::takeNextAnswer() {
-    std::optional<bool> answer = nextAnswer();
-    nextAnswer().reset();
-    return answer;
-}
-
-void ConfirmDialog::remember(const QString& title, const QString& message) {
-    lastTitleText() = title;
-    lastMessageText() = message;
-}
-
-QString ConfirmDialog::lastTitle() {
-    return lastTitleText();
-}
-
-QString ConfirmDialog::lastMessage() {
-    return lastMessageText();
+NextAnswer<bool, ConfirmDialog::Request>& ConfirmDialog::answers() {
+    static NextAnswer<bool, Request> answers;
+    return answers;
 }
 
 bool confirmDialog(QWidget* context, const QString& message, const QString& title,
                    const QString& confirm, bool destructive) {
-    ConfirmDialog::remember(title, message);
-    if (const std::optional<bool> answer = ConfirmDialog::takeNextAnswer())
+    if (const std::optional<bool> answer = ConfirmDialog::answers().take({title, message}))
         return *answer;
     ConfirmDialog dialog(context ? context->window() : nullptr, message, title, confirm,
                          destructive);

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/seam.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
-#include <optional>
 
 class QHBoxLayout;
 class QPushButton;
@@ -41,16 +42,13 @@ public:
     QPushButton* confirmButton() const { return confirm_; }
     QPushButton* cancelButton() const { return cancel_; }
 
-    // Test seam: the next question is answered with `answer` without showing a dialog.
-    static void setNextAnswer(bool answer);
-    static void clearNextAnswer();
-    // The title and message of the last question asked (shown or answered through the seam).
-    static QString lastTitle();
-    static QString lastMessage();
-
-    // Takes the answer set by setNextAnswer, if any (and clears it).
-    static std::optional<bool> takeNextAnswer();
-    static void remember(const QString& title, const QString& message);
+    // What confirmDialog asked.
+    struct Request {
+        QString title;
+        QString message;
+    };
+    // The answers to confirmDialog's next questions (true: confirmed).
+    static NextAnswer<bool, Request>& answers();
 
 private:
     QPushButton* confirm_ = nullptr;
