@@ -47,7 +47,9 @@ struct Setup : ::testing::Test {
         settle();
         return *window;
     }
+    // The root changes its page from the event loop, then the new page lays itself out.
     static void settle() {
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

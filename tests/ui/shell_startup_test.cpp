@@ -6,12 +6,15 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "reports/deliver.h"
+#include "ui/screens/setup_screens.h"
 #include "ui/shell/home.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/widgets/file_open.h"
 #include "ui/widgets/floating_notice.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
 #include <QUrl>
@@ -60,6 +63,37 @@ TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheSetup) {
     EXPECT_EQ(window.rootStack()->top(), window.gate());
     EXPECT_NE(window.gate()->setup(), nullptr);
     EXPECT_EQ(window.gate()->home(), nullptr);
+}
+
+TEST_F(Startup, TheRootChangesItsPageAfterTheAnnouncement) {
+    auto store = openStore(folder);
+    KorvaneApp window(*qApp, *store);
+    QPointer<SetupPlantScreen> setup = window.gate()->setup();
+    ASSERT_NE(setup, nullptr);
+    // A listener of the same announcement still finds the page it knew.
+    std::vector<bool> pageKept;
+    QObject::connect(&window.notifier(), &StoreNotifier::changed, &window,
+                     [&] { pageKept.push_back(window.gate()->setup() == setup); });
+    const auto setupDone = [&store](bool done) {
+        store->updateSettings([done](AppSettings& s) { s.setupDone = done; });
+    };
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Done and undone before the event loop runs: nothing to change.
+    setupDone(true);
+    setupDone(false);
+    settle();
+    EXPECT_EQ(window.gate()->setup(), setup);
+
+    setupDone(true);
+    EXPECT_EQ(pageKept, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(window.gate()->home(), nullptr);
+    settle();
+    EXPECT_NE(window.gate()->home(), nullptr);
+    EXPECT_TRUE(setup.isNull());
 }
 
 TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
