@@ -1,9 +1,13 @@
 #include "ui/widgets/kv_dialog.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -15,11 +19,46 @@ QString textButtonSheet(const QColor& colour) {
     return QStringLiteral("QPushButton { color: %1; }").arg(colour.name());
 }
 
+QPainterPath dialogShape(const QRectF& rect) {
+    QPainterPath path;
+    path.addRoundedRect(rect, kCardRadius, kCardRadius);
+    return path;
+}
+
+// The dimmed veil over a window while a dialog shows: a child of the window, over everything
+// in it, following its size. It takes the window's clicks, which the modal dialog refuses anyway.
+class Scrim : public QWidget {
+public:
+    explicit Scrim(QWidget* window) : QWidget(window) {
+        setObjectName(QStringLiteral("dialogScrim"));
+        window->installEventFilter(this);
+        setGeometry(window->rect());
+        show();
+        raise();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            setGeometry(parentWidget()->rect());
+        return QWidget::eventFilter(watched, event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        // The darker of ink and background, so the veil darkens in both themes; the dark theme
+        // needs more of it to set the dialog off.
+        const KvPalette& p = kv();
+        QColor veil = p.ink.lightness() < p.bg.lightness() ? p.ink : p.bg;
+        veil.setAlpha(currentBrightness() == Brightness::Dark ? 160 : 90);
+        QPainter(this).fillRect(rect(), veil);
+    }
+};
+
 } // namespace
 
 KvDialog::KvDialog(QWidget* parent, const QString& title)
-    : QDialog(parent), title_(new KvLabel(title, &KvPalette::ink, this)),
-      column_(new QVBoxLayout(this)), buttons_(new QHBoxLayout) {
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint),
+      title_(new KvLabel(title, &KvPalette::ink, this)), column_(new QVBoxLayout(this)),
+      buttons_(new QHBoxLayout) {
     setWindowTitle(title);
     setModal(true);
     title_->setFont(sansFont(18, 700));
@@ -29,6 +68,35 @@ KvDialog::KvDialog(QWidget* parent, const QString& title)
     column_->addWidget(title_);
     buttons_->addStretch(1);
     column_->addLayout(buttons_);
+}
+
+KvDialog::~KvDialog() {
+    delete scrim_;
+}
+
+void KvDialog::showEvent(QShowEvent* event) {
+    if (!scrim_ && parentWidget())
+        scrim_ = new Scrim(parentWidget()->window());
+    QDialog::showEvent(event);
+}
+
+void KvDialog::hideEvent(QHideEvent* event) {
+    delete scrim_;
+    QDialog::hideEvent(event);
+}
+
+void KvDialog::resizeEvent(QResizeEvent* event) {
+    // Without a window manager's frame the corners must go too, not only be painted round.
+    setMask(QRegion(dialogShape(rect()).toFillPolygon().toPolygon()));
+    QDialog::resizeEvent(event);
+}
+
+void KvDialog::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kv().line, 1));
+    painter.setBrush(kv().surface);
+    painter.drawPath(dialogShape(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5)));
 }
 
 void KvDialog::addBody(QWidget* widget, int stretch) {
