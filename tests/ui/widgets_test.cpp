@@ -264,6 +264,39 @@ TEST(Controls, SquareButtonWithoutActionIsDisabled) {
     EXPECT_EQ(live.toolTip(), QStringLiteral("Add"));
 }
 
+TEST(Controls, EveryButtonKindHasOneLabelStyleAndIconSize) {
+    QWidget host;
+    host.setStyleSheet(buildTheme(Brightness::Light).styleSheet);
+    struct Look {
+        int pixelSize;
+        int weight;
+        int iconRoom; // what a leading icon adds to the width
+    };
+    std::optional<Look> first;
+    for (const KvButton::Kind kind :
+         {KvButton::Kind::Primary, KvButton::Kind::Tonal, KvButton::Kind::Outlined,
+          KvButton::Kind::Secondary, KvButton::Kind::Text}) {
+        for (const bool compact : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(kind) << (compact ? " compact" : ""));
+            auto* plain = new KvButton(kind, QStringLiteral("Paste"), &host);
+            auto* withIcon = new KvButton(kind, QStringLiteral("Paste"), &host);
+            withIcon->setLeadingIcon(QStringLiteral("content_paste"));
+            for (KvButton* button : {plain, withIcon}) {
+                if (compact)
+                    button->setCompact();
+                button->ensurePolished();
+            }
+            const Look look{plain->font().pixelSize(), plain->font().weight(),
+                            withIcon->sizeHint().width() - plain->sizeHint().width()};
+            if (!first)
+                first = look;
+            EXPECT_EQ(look.pixelSize, first->pixelSize);
+            EXPECT_EQ(look.weight, first->weight);
+            EXPECT_EQ(look.iconRoom, first->iconRoom);
+        }
+    }
+}
+
 TEST(Controls, TappableCardRunsItsAction) {
     KvCard card;
     card.resize(100, 60);
