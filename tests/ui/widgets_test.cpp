@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -382,6 +383,29 @@ TEST(ShowMessage, ReplacesTheShownNoticeAndFollowsTheWindow) {
     window.resize(800, 500);
     EXPECT_EQ(second->geometry().bottom(), 500 - 16 - 1);
     EXPECT_EQ(second->geometry().center().x(), window.rect().center().x());
+}
+
+TEST(ShowMessage, KeepsClearOfThePageActionBar) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page(QStringLiteral("Tank"));
+    column->addWidget(page);
+    window.resize(600, 400);
+    window.show();
+    page->setActionBar(new QPushButton(QStringLiteral("Save")), true);
+    const FloatingNotice* notice = showMessage(&window, QStringLiteral("Template copied."));
+    const QRect area = page->actionBarArea();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect bar(page->mapTo(&window, area.topLeft()), area.size());
+    EXPECT_EQ(bar.bottom(), 400 - 1);
+    EXPECT_LT(notice->geometry().bottom(), bar.top());
+    EXPECT_TRUE(bar.contains(page->actionBar()->geometry().translated(
+        page->actionBar()->parentWidget()->mapTo(&window, QPoint()))));
+
+    // Without the bar the notice goes back to the bottom of the window.
+    page->setActionBar(nullptr);
+    QTRY_COMPARE(notice->geometry().bottom(), 400 - 16 - 1);
 }
 
 TEST(ShowMessage, ActionRunsAndClosesTheNotice) {

@@ -2,9 +2,11 @@
 
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/page.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +17,8 @@ namespace {
 
 const char* const kNoticeName = "floatingNotice";
 constexpr int kNoticeMargin = 16;
+// Between a notice and the action bar under it.
+constexpr int kNoticeBarGap = 8;
 constexpr int kNoticeMaxWidth = 560;
 
 } // namespace
@@ -75,17 +79,41 @@ void FloatingNotice::dismiss() {
 }
 
 void FloatingNotice::place() {
+    placeQueued_ = false;
     QWidget* window = parentWidget();
     const int width = std::min(kNoticeMaxWidth, window->width() - 2 * kNoticeMargin);
     const int height =
         layout()->heightForWidth(width) > 0 ? layout()->heightForWidth(width) : sizeHint().height();
-    setGeometry((window->width() - width) / 2, window->height() - height - kNoticeMargin, width,
-                height);
+    const int left = (window->width() - width) / 2;
+    // Above the action bar of the page showing under the notice, whose main button it would
+    // otherwise cover for its whole life. A page pushed just before the notice has not been laid
+    // out yet, so its bar would not be where it will show.
+    if (QLayout* windowLayout = window->layout())
+        windowLayout->activate();
+    int bottom = window->height() - kNoticeMargin;
+    // Page has no meta-object of its own: found by its bar's name, checked by dynamic_cast.
+    for (const QWidget* holder : window->findChildren<QWidget*>(QLatin1String(kActionBarName))) {
+        const auto* page = dynamic_cast<const Page*>(holder->parentWidget());
+        const QRect area = page ? page->actionBarArea() : QRect();
+        if (area.isEmpty() || !page->isVisibleTo(window))
+            continue;
+        const QRect inWindow(page->mapTo(window, area.topLeft()), area.size());
+        if (inWindow.right() >= left && inWindow.left() < left + width)
+            bottom = std::min(bottom, inWindow.top() - kNoticeBarGap);
+    }
+    setGeometry(left, bottom - height, width, height);
 }
 
 bool FloatingNotice::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == parentWidget() && event->type() == QEvent::Resize)
-        place();
+    if (watched == parentWidget()) {
+        if (event->type() == QEvent::Resize) {
+            place();
+        } else if (event->type() == QEvent::LayoutRequest && !placeQueued_) {
+            // A page came or went, or its bar did: place again once the window has laid out.
+            placeQueued_ = true;
+            QMetaObject::invokeMethod(this, &FloatingNotice::place, Qt::QueuedConnection);
+        }
+    }
     return QWidget::eventFilter(watched, event);
 }
 

@@ -11,7 +11,8 @@ namespace korvane {
 class KvLabel;
 
 // The floating notice at the bottom of a window: one line of text and an optional text action.
-// It follows its window's size and closes itself after its duration.
+// It follows its window's size, keeps clear of the action bar of the page showing under it, and
+// closes itself after its duration.
 class FloatingNotice : public QWidget {
 public:
     FloatingNotice(QWidget* window, const QString& text, const QString& actionText,
@@ -31,6 +32,7 @@ private:
 
     KvLabel* text_;
     QPushButton* action_ = nullptr;
+    bool placeQueued_ = false;
 };
 
 inline constexpr int kNoticeDurationMs = 4000;

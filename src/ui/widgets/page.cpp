@@ -113,7 +113,7 @@ Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     scroll_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
 
-    barHolder_->setObjectName(QStringLiteral("pageActionBar"));
+    barHolder_->setObjectName(QLatin1String(kActionBarName));
     barLayout_->setContentsMargins(kPagePadding, 8, kPagePadding, kPagePadding);
     barHolder_->hide();
     barRule_->hide();
@@ -141,6 +141,15 @@ void Page::setActionBar(QWidget* bar, bool ruled) {
         barLayout_->addWidget(actionBar_);
     barHolder_->setVisible(actionBar_ != nullptr);
     barRule_->setVisible(actionBar_ != nullptr && ruled);
+}
+
+QRect Page::actionBarArea() const {
+    if (!actionBar_)
+        return {};
+    QRect area = barHolder_->geometry();
+    if (barRule_->isVisibleTo(this))
+        area = area.united(barRule_->geometry());
+    return area;
 }
 
 void Page::setBackButton(bool close) {
