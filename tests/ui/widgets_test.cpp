@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -344,6 +345,32 @@ TEST(Page, HeaderScrollAreaAndActionBar) {
     QPointer<QPushButton> gone(first);
     page.header()->setTrailing(new QPushButton(QStringLiteral("B")));
     EXPECT_TRUE(gone.isNull());
+}
+
+TEST(Page, ContentKeepsItsEdgesWhenTheScrollBarShows) {
+    QWidget host;
+    host.setStyleSheet(buildTheme(Brightness::Light).styleSheet);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page(QStringLiteral("Tanks"));
+    column->addWidget(page);
+    auto* card = new KvCard;
+    card->setFixedHeight(100);
+    page->addToBody(card);
+    host.resize(400, 300);
+    host.show();
+    QCoreApplication::processEvents();
+    const QRect before(card->mapTo(page, QPoint()), card->size());
+    EXPECT_FALSE(page->scrollArea()->verticalScrollBar()->isVisible());
+
+    card->setFixedHeight(1000);
+    QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRect(card->mapTo(page, QPoint()), card->size()).left(), before.left());
+    EXPECT_EQ(card->width(), before.width());
+    // The bar stays clear of the card.
+    const QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->mapTo(page, QPoint()).x(), before.right());
 }
 
 TEST(Page, BackSquareAsksThePageToClose) {
