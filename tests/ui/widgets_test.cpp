@@ -63,6 +63,15 @@ TEST(NumberInputFormatter, TakesOrRefusesEachProposedText) {
         {0, true, "-", "-"},
         {0, false, ",", ""}, // only commas: nothing left, which is the empty text
         {0, false, "0012", "0,012"},
+        // Nine digits before the point at most.
+        {0, false, "123456789", "123,456,789"},
+        {0, false, "1234567890", std::nullopt},
+        {0, false, "1,234,567,890", std::nullopt},
+        {0, true, "-123456789", "-123,456,789"},
+        {0, true, "-1234567890", std::nullopt},
+        {2, false, "123456789.25", "123456789.25"},
+        {2, false, "1234567890", std::nullopt},
+        {2, true, "-1234567890.5", std::nullopt},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -109,6 +118,8 @@ TEST(NumberField, TypingShowsWhatTheFilterTakes) {
         {0, false, "1234567", "1,234,567"},
         {0, true, kMinus + "5", "-5"},
         {0, false, "12.5", "125"},
+        {0, false, "12345678901", "123,456,789"}, // the tenth digit is refused
+        {1, false, "12345678901.5", "123456789.5"},
     };
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
