@@ -9,12 +9,14 @@
 #include "ui/widgets/store_change.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -264,6 +266,81 @@ TEST(Controls, LabelsUseTheirRoles) {
     LabeledValue onHero(QStringLiteral("Net"), QStringLiteral("12.500"), true);
     EXPECT_EQ(onHero.labelLabel()->color(), kv().heroMuted);
     EXPECT_EQ(onHero.valueLabel()->color(), kv().heroInk);
+}
+
+TEST(Controls, LongFiguresAreCutWithTheWholeTextAsTooltip) {
+    const QString huge = QStringLiteral("Cap 12,345,678,901,234,567,890,123,456,789,012 MT");
+    const struct {
+        QString text;
+        bool cut;
+    } cases[] = {{huge, true}, {QStringLiteral("Cap 1,700 MT"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QWidget row;
+        auto* line = new QHBoxLayout(&row);
+        auto* figures = new KvLabel(c.text);
+        figures->setFont(monoFont(12, 500));
+        line->addWidget(figures);
+        row.resize(200, 30);
+        row.show();
+        // The row fits its window instead of spilling past it.
+        EXPECT_LE(row.minimumSizeHint().width(), 200);
+        figures->grab();
+        EXPECT_EQ(figures->shownText().endsWith(QChar(0x2026)), c.cut);
+        EXPECT_EQ(figures->toolTip(), c.cut ? c.text : QString());
+    }
+
+    // Text of several lines and icon glyphs are never cut.
+    KvLabel lines(QStringLiteral("Dip (mm),Volume (L)\n0,0\n10,1890"));
+    lines.resize(20, 60);
+    EXPECT_EQ(lines.shownText(), lines.text());
+    KvLabel glyph(QStringLiteral("expand_more"));
+    glyph.setFont(iconFont(24));
+    EXPECT_EQ(glyph.minimumSizeHint().width(), glyph.sizeHint().width());
+
+    // A figure cut for a narrower width shows whole again when there is room, without the tip.
+    KvLabel value(huge);
+    value.resize(100, 20);
+    value.grab();
+    EXPECT_EQ(value.toolTip(), huge);
+    value.resize(QFontMetrics(value.font()).horizontalAdvance(huge) + 10, 20);
+    value.grab();
+    EXPECT_EQ(value.shownText(), huge);
+    EXPECT_EQ(value.toolTip(), QString());
+}
+
+TEST(Controls, AHugeFigureKeepsItsColumnAndTheBigNumberIsCut) {
+    const QString huge = QStringLiteral("1,000,000,000,000,000,000,000,000,000,000 L");
+    QWidget card;
+    auto* row = new QHBoxLayout(&card);
+    auto* net = new LabeledValue(QStringLiteral("Net volume"), huge, true, 16);
+    auto* wcf = new LabeledValue(QStringLiteral("WCF"), QStringLiteral("0.9989"), true, 16);
+    row->addWidget(net, 1);
+    row->addWidget(wcf, 1);
+    card.resize(400, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(net->width() - wcf->width()), 1);
+    EXPECT_LE(wcf->geometry().right(), card.width());
+    net->valueLabel()->grab();
+    EXPECT_NE(net->valueLabel()->shownText(), huge);
+    EXPECT_EQ(net->valueLabel()->toolTip(), huge);
+
+    // Shrunk down to kMinScale of its size before it is cut.
+    const QString mass = QStringLiteral("1,000,000,000,000,000,000,000,000.000");
+    const int natural = BigValue(mass).sizeHint().width();
+    const struct {
+        double share; // of the natural width
+        bool cut;
+    } widths[] = {{1.0, false}, {BigValue::kMinScale + 0.05, false}, {0.4, true}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.share);
+        BigValue big(mass);
+        big.resize(static_cast<int>(natural * w.share), big.sizeHint().height());
+        big.grab();
+        EXPECT_EQ(big.shownValue() != mass, w.cut);
+        EXPECT_EQ(big.toolTip(), w.cut ? mass : QString());
+    }
 }
 
 TEST(Controls, SquareButtonWithoutActionIsDisabled) {
