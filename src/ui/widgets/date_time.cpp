@@ -9,7 +9,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QVBoxLayout>
 
 namespace korvane {
 
