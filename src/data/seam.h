@@ -16,8 +16,8 @@
 //
 //  * Seam<R(Args...)> is for a function the program calls that reaches outside, or that a layer
 //    below leaves to the program: the clock, the random source of ids, the launcher, the save
-//    dialog and the file-saved announcement of deliverFile, the start-up message box. It has a
-//    default; replace() puts another function in front of it.
+//    dialog and the file-saved announcement of deliverFile, the start-up message box, the data
+//    layer's diagnostic log. It has a default; replace() puts another function in front of it.
 //
 // Both hand out a SeamScope. When the scope ends, the replacement goes and answers that were not
 // used are dropped, so a test cannot leak into the next one and the program can undo what it

@@ -103,7 +103,8 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
         fs::temp_directory_path() / ("korvane-crash-" + std::to_string(getpid()));
     fs::remove_all(folder);
     const SeamScope clock = Clock::seam().replace([] { return kFixedNow; });
-    setDiagnosticLog([](const std::string& line) { ADD_FAILURE() << line; });
+    const SeamScope log =
+        diagnosticLogSeam().replace([](const std::string& line) { ADD_FAILURE() << line; });
 
     // The same sequence in memory gives the state after each number of operations.
     auto model = AppStore::open(std::make_unique<MemoryBackend>());
@@ -165,7 +166,6 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
     }
     EXPECT_GT(done, 60);
 
-    setDiagnosticLog(nullptr);
     fs::remove_all(folder);
 }
 

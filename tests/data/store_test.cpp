@@ -13,15 +13,15 @@ struct Fixture {
     FakeBackend* backend = nullptr;
     std::unique_ptr<AppStore> store;
     std::vector<std::string> log;
+    const SeamScope logged =
+        diagnosticLogSeam().replace([this](const std::string& line) { log.push_back(line); });
 
     explicit Fixture(std::map<std::string, std::string> texts = {}) {
-        setDiagnosticLog([this](const std::string& line) { log.push_back(line); });
         auto owned = std::make_unique<FakeBackend>();
         owned->texts = std::move(texts);
         backend = owned.get();
         store = AppStore::open(std::move(owned));
     }
-    ~Fixture() { setDiagnosticLog(nullptr); }
 };
 
 Plant plant(std::string id, std::string name = "Acme") {
@@ -305,9 +305,11 @@ TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
     owned->texts["kv1.settings"] = "not json";
     owned->failPreserve = true;
     backend = owned.get();
-    setDiagnosticLog([](const std::string&) {});
-    auto store = AppStore::open(std::move(owned));
-    setDiagnosticLog(nullptr);
+    std::unique_ptr<AppStore> store;
+    {
+        const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
+        store = AppStore::open(std::move(owned));
+    }
     ASSERT_TRUE(store->loadProblem());
     EXPECT_EQ(store->loadProblem()->copyLocation, "");
     EXPECT_THROW(store->savePlant(plant("p1")), StorageError);
