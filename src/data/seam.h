@@ -11,13 +11,16 @@
 //    paste a chart, the chart template, a date, a time, a file to open or to save. The asking
 //    code calls take(request) first and shows the real dialog only when take() gives nothing.
 //    Tests queue the answers the user would give, in order (or a failure the asking code then
-//    throws, as reading a file can), and read lastRequest() to see what was asked. No test ever
-//    runs a modal loop.
+//    throws, as reading a file can), and read lastRequest() to see what was asked, so a screen's
+//    test never waits in a modal loop. (The few tests of a dialog itself show it with open(), or
+//    press its buttons from a timer.)
 //
 //  * Seam<R(Args...)> is for a function the program calls that reaches outside, or that a layer
 //    below leaves to the program: the clock, the random source of ids, the launcher, the save
 //    dialog and the file-saved announcement of deliverFile, the start-up message box, the data
 //    layer's diagnostic log. It has a default; replace() puts another function in front of it.
+//    When the function behind a seam is itself a question (the desktop program's save dialog
+//    for deliverFile asks the file dialog), tests answer the question, not the seam.
 //
 // Both hand out a SeamScope. When the scope ends, the replacement goes and answers that were not
 // used are dropped, so a test cannot leak into the next one and the program can undo what it
