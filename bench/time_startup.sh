@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Whole-process timing of the desktop program from its start to its first painted frame, with an
 # empty data folder and with the large demo site (40 tanks, 10 years, 2 dips a day) imported.
-# The program ends itself after that frame (KORVANE_QUIT_AFTER_FIRST_FRAME), so each time also
+# It runs startup_probe, the program's own start that ends after that frame, so each time also
 # holds its exit. Needs a display: run it under xvfb-run. Prints the median of N runs of each.
 # Usage: xvfb-run -a bench/time_startup.sh [BUILD_DIR] [RUNS]
 set -euo pipefail
 build="${1:-build/release}"
 runs="${2:-11}"
-program="$build/src/runner/korvane_pro"
+program="$build/bench/startup_probe"
 korvane="$build/src/cli/korvane"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -17,7 +17,7 @@ median_ms() { # label data_home
   for ((i = 0; i < runs; i++)); do
     local start end
     start=$(date +%s%N)
-    XDG_DATA_HOME="$2" KORVANE_QUIT_AFTER_FIRST_FRAME=1 "$program" >/dev/null 2>&1
+    XDG_DATA_HOME="$2" "$program" >/dev/null 2>&1
     end=$(date +%s%N)
     times+=($(((end - start) / 1000)))
   done

@@ -14,7 +14,7 @@ RootGate::RootGate(StoreNotifier& notifier, QWidget* parent)
     setObjectName(QStringLiteral("rootGate"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    connect(&notifier_, &StoreNotifier::changed, this, &RootGate::refresh);
+    connect(&notifier_, &StoreNotifier::changed, this, &RootGate::queueRefresh);
     refresh();
 }
 
@@ -26,7 +26,17 @@ SetupPlantScreen* RootGate::setup() const {
     return showingHome_ ? nullptr : static_cast<SetupPlantScreen*>(current_);
 }
 
+void RootGate::queueRefresh() {
+    // Never inside the announcement: the change may come from a handler of the page that would
+    // be replaced, and other listeners of the same announcement still hold their pages.
+    if (refreshQueued_)
+        return;
+    refreshQueued_ = true;
+    QMetaObject::invokeMethod(this, &RootGate::refresh, Qt::QueuedConnection);
+}
+
 void RootGate::refresh() {
+    refreshQueued_ = false;
     const bool done = notifier_.store().settings().setupDone;
     if (current_ && done == showingHome_)
         return;
@@ -38,7 +48,7 @@ void RootGate::refresh() {
         current_ = new SetupPlantScreen(notifier_);
     layout()->addWidget(current_);
     if (old) {
-        // The change may come from a button of the old page, which is still running.
+        // A dialog of the old page may still be running its own event loop.
         old->hide();
         layout()->removeWidget(old);
         old->deleteLater();

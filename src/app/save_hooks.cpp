@@ -2,10 +2,10 @@
 
 #include "app/saved_notice.h"
 #include "reports/deliver.h"
+#include "ui/widgets/file_open.h"
 
-#include <QFileDialog>
 #include <QPointer>
-#include <QStandardPaths>
+#include <QWidget>
 #include <QStringList>
 
 namespace korvane {
@@ -25,25 +25,22 @@ QString filterOf(const std::vector<FileTypeGroup>& groups) {
 
 } // namespace
 
-void installSaveHooks(QWidget* host) {
+SeamScope installSaveHooks(QWidget* host) {
     QPointer<QWidget> guarded(host);
-    setSaveDialog([guarded](const std::vector<FileTypeGroup>& groups,
-                            const std::string& suggestedName,
-                            const std::string&) -> std::optional<std::string> {
-        const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-        const QString start =
-            folder.isEmpty() ? QString::fromStdString(suggestedName)
-                             : folder + QLatin1Char('/') + QString::fromStdString(suggestedName);
-        const QString chosen =
-            QFileDialog::getSaveFileName(guarded.data(), QString(), start, filterOf(groups));
-        if (chosen.isEmpty())
-            return std::nullopt;
-        return chosen.toStdString();
-    });
-    setOnFileSaved([guarded](const std::string& path) {
+    SeamScope hooks = saveDialogSeam().replace(
+        [guarded](const SaveRequest& request) -> std::optional<std::string> {
+            const std::optional<QString> chosen = FileDialog::ask(
+                guarded.data(), FileDialogRequest::Mode::save, QString(), filterOf(request.groups),
+                QString::fromStdString(request.suggestedName));
+            if (!chosen)
+                return std::nullopt;
+            return chosen->toStdString();
+        });
+    hooks.join(fileSavedSeam().replace([guarded](const std::string& path) {
         if (guarded)
             showSavedNotice(guarded.data(), QString::fromStdString(path));
-    });
+    }));
+    return hooks;
 }
 
 } // namespace korvane

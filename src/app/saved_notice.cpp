@@ -1,6 +1,6 @@
 #include "app/saved_notice.h"
 
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 
 #include <QDesktopServices>
 #include <QRegularExpression>
@@ -16,7 +16,15 @@ FloatingNotice* showSavedNotice(QWidget* host, const QString& path) {
     // No duration: the notice stays until it is used or replaced.
     return showMessage(
         host, QStringLiteral("Saved: ") + fileNameOfPath(path), QStringLiteral("Open"),
-        [path] { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }, 0);
+        [path] { launcherSeam()(QUrl::fromLocalFile(path)); }, 0);
+}
+
+Seam<void(const QUrl&)>& launcherSeam() {
+    static Seam<void(const QUrl&)> launcher([](const QUrl& url) {
+        // Nothing to tell when no program takes the file: the file is saved all the same.
+        QDesktopServices::openUrl(url);
+    });
+    return launcher;
 }
 
 } // namespace korvane

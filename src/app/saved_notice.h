@@ -1,7 +1,10 @@
 #pragma once
 
+#include "data/seam.h"
+
 #include <QString>
 
+class QUrl;
 class QWidget;
 
 namespace korvane {
@@ -15,5 +18,8 @@ QString fileNameOfPath(const QString& path);
 // user's default program). The only notice that stays on screen after its time, so the user can
 // still open the file after looking away; a newer notice replaces it.
 FloatingNotice* showSavedNotice(QWidget* host, const QString& path);
+
+// Opens a URL in the user's default program for it: the system's launcher unless replaced.
+Seam<void(const QUrl& url)>& launcherSeam();
 
 } // namespace korvane

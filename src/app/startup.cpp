@@ -18,6 +18,8 @@ void setApplicationIdentity() {
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Pro"));
 }
 
+namespace {
+
 void tellInMessageBox(const QString& text) {
     if (auto* app = qobject_cast<QApplication*>(QCoreApplication::instance()))
         applyTheme(*app, systemBrightness());
@@ -29,6 +31,13 @@ void tellInMessageBox(const QString& text) {
         ok->style()->polish(ok);
     }
     box.exec();
+}
+
+} // namespace
+
+Seam<void(const QString&)>& tellUserSeam() {
+    static Seam<void(const QString&)> tell(tellInMessageBox);
+    return tell;
 }
 
 std::filesystem::path dataFolder() {
@@ -48,7 +57,8 @@ QString loadProblemMessage(const LoadProblem& problem) {
     return text;
 }
 
-std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, const TellUser& tell) {
+std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder) {
+    Seam<void(const QString&)>& tell = tellUserSeam();
     std::unique_ptr<StorageBackend> backend;
     try {
         std::string whyNot;

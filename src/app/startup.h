@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/seam.h"
+
 #include <QString>
 #include <filesystem>
-#include <functional>
 #include <memory>
 
 namespace korvane {
@@ -10,13 +11,10 @@ namespace korvane {
 class AppStore;
 struct LoadProblem;
 
-// Shows one message to the user and waits until it is read (a message box in the program;
-// tests collect the texts).
-using TellUser = std::function<void(const QString& text)>;
-
-// The program's way to tell: a warning box in the theme of the system's brightness (the stored
-// theme is not known before the store is open).
-void tellInMessageBox(const QString& text);
+// Shows one message to the user and waits until it is read: a warning box in the theme of the
+// system's brightness (the stored theme is not known before the store is open). Tests collect
+// the texts instead.
+Seam<void(const QString& text)>& tellUserSeam();
 
 inline constexpr const char* kAlreadyRunning = "Korvane Pro is already running.";
 
@@ -30,7 +28,7 @@ std::filesystem::path dataFolder();
 // folder, tells the user so and gives nothing: nothing is written then. When the folder cannot
 // be used at all the store runs in memory for this run. When the saved data could not be read,
 // the user is told once, with where the untouched copy is.
-std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, const TellUser& tell);
+std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder);
 
 // The plain-words message about data that could not be read.
 QString loadProblemMessage(const LoadProblem& problem);

@@ -132,7 +132,7 @@ std::unique_ptr<AppStore> openStore(const fs::path& folder) {
     }
     // The store's one diagnostic line is for the program's log; here the problem is reported
     // with the rest of the outcome.
-    setDiagnosticLog({});
+    const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
     return AppStore::open(std::move(backend));
 }
 

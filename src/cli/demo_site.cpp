@@ -179,12 +179,9 @@ Wall toMinute(Wall wall) {
 class IdMaker {
 public:
     explicit IdMaker(std::uint64_t seed) : random_(streamSeed(seed, Stream::ids)) {
-        Clock::set([this] { return DateTime::fromMicros(moment_); });
-        setIdRandomSource([this] { return static_cast<std::uint32_t>(random_.bits() >> 32); });
-    }
-    ~IdMaker() {
-        Clock::set({});
-        setIdRandomSource({});
+        seams_.join(Clock::seam().replace([this] { return DateTime::fromMicros(moment_); }));
+        seams_.join(idRandomSeam().replace(
+            [this] { return static_cast<std::uint32_t>(random_.bits() >> 32); }));
     }
     IdMaker(const IdMaker&) = delete;
     IdMaker& operator=(const IdMaker&) = delete;
@@ -197,6 +194,8 @@ public:
 private:
     Random random_;
     Wall moment_ = 0;
+    // Last, so the process's clock and random source are back before what they read goes.
+    SeamScope seams_;
 };
 
 // ---- The site's people and places -------------------------------------------------------------

@@ -1,12 +1,10 @@
 #include "data/date_time.h"
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -489,22 +487,6 @@ bool parseRest(Cursor c, IsoParts& parts) {
     return zoneCursor.atEnd();
 }
 
-std::mutex& clockMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<DateTime()>& clockSource() {
-    static std::function<DateTime()> source;
-    return source;
-}
-
-// Read without the lock on every call, so that the ordinary clock costs nothing extra.
-std::atomic<bool>& clockReplaced() {
-    static std::atomic<bool> replaced = false;
-    return replaced;
-}
-
 } // namespace
 
 DateTime DateTime::local(int year, int month, int day, int hour, int minute, int second,
@@ -605,23 +587,16 @@ bool DateTime::sameLocalDay(const DateTime& other) const {
 }
 
 DateTime Clock::now() {
-    if (clockReplaced()) {
-        std::function<DateTime()> source;
-        {
-            std::lock_guard lock(clockMutex());
-            source = clockSource();
-        }
-        if (source)
-            return source();
-    }
-    const auto since = std::chrono::system_clock::now().time_since_epoch();
-    return DateTime::fromMicros(std::chrono::floor<std::chrono::microseconds>(since).count());
+    return seam()();
 }
 
-void Clock::set(std::function<DateTime()> source) {
-    std::lock_guard lock(clockMutex());
-    clockReplaced() = static_cast<bool>(source);
-    clockSource() = std::move(source);
+Seam<DateTime()>& Clock::seam() {
+    // The system clock goes through the seam's unlocked path, so it costs nothing extra.
+    static Seam<DateTime()> clock([] {
+        const auto since = std::chrono::system_clock::now().time_since_epoch();
+        return DateTime::fromMicros(std::chrono::floor<std::chrono::microseconds>(since).count());
+    });
+    return clock;
 }
 
 } // namespace korvane

@@ -1,9 +1,10 @@
 #pragma once
 
+#include "data/seam.h"
+
 #include <compare>
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -66,12 +67,11 @@ private:
     std::int64_t micros_ = 0;
 };
 
-// The one source of the present time; tests replace it.
+// The one source of the present time; tests replace it through seam().
 class Clock {
 public:
     static DateTime now();
-    // Replaces the clock until reset with an empty function.
-    static void set(std::function<DateTime()> source);
+    static Seam<DateTime()>& seam();
 };
 
 } // namespace korvane

@@ -150,24 +150,14 @@ void requireId(bool found, std::string_view record) {
 
 // ---- newId's random source --------------------------------------------------------------------
 
-struct IdRandom {
-    std::mutex mutex;
-    std::function<std::uint32_t()> replacement;
-    std::optional<std::mt19937> engine;
-
-    std::uint32_t next() {
-        std::lock_guard lock(mutex);
-        if (replacement)
-            return replacement();
-        if (!engine)
-            engine.emplace(std::random_device{}());
-        return static_cast<std::uint32_t>((*engine)());
-    }
-};
-
-IdRandom& idRandom() {
-    static IdRandom random;
-    return random;
+// The default source: a generator seeded from the system once, on first use.
+std::uint32_t systemRandom() {
+    static std::mutex mutex;
+    static std::optional<std::mt19937> engine;
+    std::lock_guard lock(mutex);
+    if (!engine)
+        engine.emplace(std::random_device{}());
+    return static_cast<std::uint32_t>((*engine)());
 }
 
 } // namespace
@@ -592,7 +582,7 @@ AppSettings AppSettings::fromJson(const simdjson::dom::element& element) {
 
 std::string newId() {
     const std::int64_t micros = Clock::now().micros();
-    const std::uint32_t random = idRandom().next() & 0xFFFFF; // below 2^20
+    const std::uint32_t random = idRandomSeam()() & 0xFFFFF; // below 2^20
     std::string id;
     if (micros < 0)
         id += '-';
@@ -602,10 +592,9 @@ std::string newId() {
     return id;
 }
 
-void setIdRandomSource(std::function<std::uint32_t()> source) {
-    IdRandom& random = idRandom();
-    std::lock_guard lock(random.mutex);
-    random.replacement = std::move(source);
+Seam<std::uint32_t()>& idRandomSeam() {
+    static Seam<std::uint32_t()> source(systemRandom);
+    return source;
 }
 
 std::string nextFormNo(std::string_view formNo) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "data/seam.h"
 #include "engine/quantity.h"
 #include "engine/tank_chart.h"
 
@@ -153,8 +154,8 @@ struct AppSettings {
 // A new identifier: the present time in microseconds in base 36, then a random number below
 // 2^20 in base 36.
 std::string newId();
-// Replaces the random source of newId (tests); an empty function restores the default.
-void setIdRandomSource(std::function<std::uint32_t()> source);
+// The random source of newId: the system's, unless a test replaces it.
+Seam<std::uint32_t()>& idRandomSeam();
 
 // The form number that follows `formNo` ("FD/0099" → "FD/0100"); empty when it has no digits or
 // its last run of digits, or that number plus one, does not fit in a signed 64-bit number.

@@ -14,18 +14,6 @@ static_assert(StorageBackend::kReadSlack >= simdjson::SIMDJSON_PADDING,
 
 namespace {
 
-std::function<void(const std::string&)>& diagnosticSink() {
-    static std::function<void(const std::string&)> sink = [](const std::string& line) {
-        std::cerr << line << '\n';
-    };
-    return sink;
-}
-
-void logDiagnostic(const std::string& line) {
-    if (diagnosticSink())
-        diagnosticSink()(line);
-}
-
 template <class Record>
 Record* findById(std::vector<Record>& records, const std::string& id) {
     const auto it =
@@ -51,8 +39,10 @@ void replaceOrAppend(std::vector<Record>& records, const Record& record) {
 
 } // namespace
 
-void setDiagnosticLog(std::function<void(const std::string&)> sink) {
-    diagnosticSink() = std::move(sink);
+Seam<void(const std::string&)>& diagnosticLogSeam() {
+    static Seam<void(const std::string&)> sink(
+        [](const std::string& line) { std::cerr << line << '\n'; });
+    return sink;
 }
 
 AppStore::AppStore(std::unique_ptr<StorageBackend> backend) : backend_(std::move(backend)) {}
@@ -111,7 +101,7 @@ void AppStore::_load() {
             }
         }
     } catch (const std::exception& error) {
-        logDiagnostic(std::string("Korvane: could not read saved data: ") + error.what());
+        diagnosticLogSeam()(std::string("Korvane: could not read saved data: ") + error.what());
         LoadProblem problem{error.what(), {}};
         try {
             problem.copyLocation = backend_->preserveCopy();

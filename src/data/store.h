@@ -3,6 +3,7 @@
 #include "data/backup.h"
 #include "data/evaluation.h"
 #include "data/models.h"
+#include "data/seam.h"
 #include "data/storage.h"
 
 #include <functional>
@@ -120,6 +121,6 @@ private:
 };
 
 // Where the one diagnostic line of the data layer goes (standard error unless replaced).
-void setDiagnosticLog(std::function<void(const std::string&)> sink);
+Seam<void(const std::string& line)>& diagnosticLogSeam();
 
 } // namespace korvane

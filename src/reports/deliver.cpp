@@ -10,16 +10,6 @@ namespace korvane {
 
 namespace {
 
-SaveDialog& saveDialog() {
-    static SaveDialog dialog;
-    return dialog;
-}
-
-std::function<void(const std::string&)>& fileSavedHook() {
-    static std::function<void(const std::string&)> hook;
-    return hook;
-}
-
 std::string lowerAscii(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -37,12 +27,15 @@ void writeWholeFile(const std::string& path, std::string_view bytes) {
 
 } // namespace
 
-void setSaveDialog(SaveDialog dialog) {
-    saveDialog() = std::move(dialog);
+Seam<std::optional<std::string>(const SaveRequest&)>& saveDialogSeam() {
+    static Seam<std::optional<std::string>(const SaveRequest&)> dialog(
+        [](const SaveRequest&) { return std::optional<std::string>(); });
+    return dialog;
 }
 
-void setOnFileSaved(std::function<void(const std::string& path)> hook) {
-    fileSavedHook() = std::move(hook);
+Seam<void(const std::string&)>& fileSavedSeam() {
+    static Seam<void(const std::string&)> announce([](const std::string&) {});
+    return announce;
 }
 
 std::string fileTypeLabel(std::string_view extension) {
@@ -65,7 +58,7 @@ bool deliverFile(std::string_view bytes, const std::string& fileName, std::strin
     if (!extension.empty())
         groups.push_back({fileTypeLabel(extension), {extension}});
 
-    const auto chosen = saveDialog() ? saveDialog()(groups, fileName, "Save") : std::nullopt;
+    const std::optional<std::string> chosen = saveDialogSeam()({groups, fileName, "Save"});
     if (!chosen)
         return false;
 
@@ -75,8 +68,7 @@ bool deliverFile(std::string_view bytes, const std::string& fileName, std::strin
         path += "." + extension;
 
     writeWholeFile(path, bytes);
-    if (fileSavedHook())
-        fileSavedHook()(path);
+    fileSavedSeam()(path);
     return true;
 }
 

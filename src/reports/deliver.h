@@ -1,6 +1,7 @@
 #pragma once
 
-#include <functional>
+#include "data/seam.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,19 +15,22 @@ struct FileTypeGroup {
     std::vector<std::string> extensions;
 };
 
-// Asks the user where to save a file: the type groups to offer, the suggested file name and the
-// confirm button's text. Gives the chosen full path, or nothing when the user cancels.
-using SaveDialog = std::function<std::optional<std::string>(
-    const std::vector<FileTypeGroup>& groups, const std::string& suggestedName,
-    const std::string& confirmText)>;
+// What deliverFile asks the save dialog: the type groups to offer, the suggested file name and
+// the confirm button's text.
+struct SaveRequest {
+    std::vector<FileTypeGroup> groups;
+    std::string suggestedName;
+    std::string confirmText;
+};
 
-// The save dialog in use. The desktop program installs the system's dialog; tests answer it.
-// Without one, every save counts as cancelled.
-void setSaveDialog(SaveDialog dialog);
+// The save dialog that deliverFile asks: the chosen full path, or nothing when the user cancels.
+// This layer has no dialog of its own, so by default every save counts as cancelled; the desktop
+// program puts the system's dialog in, tests their answers.
+Seam<std::optional<std::string>(const SaveRequest& request)>& saveDialogSeam();
 
 // Called with the full path of every file that deliverFile has written (the program shows its
-// "Saved: …" notice from here).
-void setOnFileSaved(std::function<void(const std::string& path)> hook);
+// "Saved: …" notice from here). Does nothing by default.
+Seam<void(const std::string& path)>& fileSavedSeam();
 
 // The label that a save dialog shows for a file name's extension ("PDF document" for "pdf").
 std::string fileTypeLabel(std::string_view extension);

@@ -152,9 +152,12 @@ void fill(AppStore& store, const std::string& prefix) {
 TEST(Backup, ExportThenParseGivesTheSameData) {
     StoreOnFake site;
     fill(*site.store, "a");
-    Clock::set([] { return DateTime::local(2024, 6, 1, 12, 30, 0, 250); });
-    const std::string text = site.store->exportBackup();
-    Clock::set(nullptr);
+    std::string text;
+    {
+        const SeamScope clock =
+            Clock::seam().replace([] { return DateTime::local(2024, 6, 1, 12, 30, 0, 250); });
+        text = site.store->exportBackup();
+    }
     EXPECT_TRUE(text.starts_with(R"({"format":"korvane-backup","version":1,"app":")" +
                                  std::string(kVersion) +
                                  R"(","created":"2024-06-01T12:30:00.000250","data":{"settings":)"))

@@ -68,7 +68,8 @@ void runOperation(AppStore& store, int i) {
 }
 
 [[noreturn]] void childLoop(const fs::path& folder, int firstOperation, int ackFd) {
-    Clock::set([] { return kFixedNow; });
+    // The child ends with _exit, so the scope never has to end.
+    const SeamScope clock = Clock::seam().replace([] { return kFixedNow; });
     auto store = AppStore::open(PrefsBackend::open(folder));
     for (int i = firstOperation;; ++i) {
         runOperation(*store, i);
@@ -112,8 +113,9 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
     const fs::path folder =
         fs::temp_directory_path() / ("korvane-crash-" + std::to_string(getpid()));
     fs::remove_all(folder);
-    Clock::set([] { return kFixedNow; });
-    setDiagnosticLog([](const std::string& line) { ADD_FAILURE() << line; });
+    const SeamScope clock = Clock::seam().replace([] { return kFixedNow; });
+    const SeamScope log =
+        diagnosticLogSeam().replace([](const std::string& line) { ADD_FAILURE() << line; });
 
     // The same sequence in memory gives the state after each number of operations.
     auto model = AppStore::open(std::make_unique<MemoryBackend>());
@@ -175,8 +177,6 @@ TEST(CrashSafety, KilledMidOperationLosesNothingThatReturned) {
     }
     EXPECT_GT(done, rounds);
 
-    setDiagnosticLog(nullptr);
-    Clock::set(nullptr);
     fs::remove_all(folder);
 }
 

@@ -256,9 +256,10 @@ TEST(DateTimeDay, StartEndAndSameDayFollowLocalDays) {
 
 TEST(ClockTest, GivesTheReplacementUntilReset) {
     const DateTime fixed = DateTime::fromMicros(1'714'545'000'123'456);
-    Clock::set([fixed] { return fixed; });
-    EXPECT_EQ(Clock::now(), fixed);
-    Clock::set({});
+    {
+        const SeamScope clock = Clock::seam().replace([fixed] { return fixed; });
+        EXPECT_EQ(Clock::now(), fixed);
+    }
     const auto system = std::chrono::duration_cast<std::chrono::microseconds>(
                             std::chrono::system_clock::now().time_since_epoch())
                             .count();

@@ -191,7 +191,7 @@ TEST(RecordJson, EveryRecordReadsBackTheSame) {
 
 TEST(RecordJson, DefaultsOfMissingAndUnreadableValues) {
     const DateTime now = DateTime::local(2024, 6, 1, 12, 0, 0, 42);
-    Clock::set([now] { return now; });
+    const SeamScope clock = Clock::seam().replace([now] { return now; });
 
     const Reading bare = read<Reading>(R"({"id":"r1"})");
     EXPECT_EQ(bare.tankId, "");
@@ -248,8 +248,6 @@ TEST(RecordJson, DefaultsOfMissingAndUnreadableValues) {
     EXPECT_EQ(settings.activePlantId, std::nullopt);
     EXPECT_EQ(settings.lastBackupAt, std::nullopt);
     EXPECT_FALSE(read<AppSettings>(R"({"setupDone":null})").setupDone);
-
-    Clock::set({});
 }
 
 TEST(RecordJson, StoredNamesAndTitlesAreNormalised) {
@@ -429,12 +427,16 @@ TEST(TankChartOfRecords, VolumeStepAndLimits) {
 }
 
 TEST(Identifiers, TimeAndRandomNumberInBase36) {
-    Clock::set([] { return DateTime::fromMicros(1'714'545'000'000'000); });
-    setIdRandomSource([] { return 0xFFFFFu; });
-    EXPECT_EQ(newId(), "gvr73krcw0mh33");        // 1714545000000000 in base 36, then 2^20 - 1
-    setIdRandomSource([] { return 0x100005u; }); // only the 20 low bits count
-    EXPECT_EQ(newId(), "gvr73krcw05");
-    setIdRandomSource({});
+    const SeamScope clock =
+        Clock::seam().replace([] { return DateTime::fromMicros(1'714'545'000'000'000); });
+    {
+        const SeamScope random = idRandomSeam().replace([] { return 0xFFFFFu; });
+        EXPECT_EQ(newId(), "gvr73krcw0mh33"); // 1714545000000000 in base 36, then 2^20 - 1
+    }
+    {
+        const SeamScope random = idRandomSeam().replace([] { return 0x100005u; });
+        EXPECT_EQ(newId(), "gvr73krcw05"); // only the 20 low bits count
+    }
 
     std::set<std::string> ids;
     for (int i = 0; i < 100; ++i) {
@@ -444,7 +446,6 @@ TEST(Identifiers, TimeAndRandomNumberInBase36) {
         ids.insert(id);
     }
     EXPECT_GT(ids.size(), 90u); // the same time, different random numbers
-    Clock::set({});
 }
 
 } // namespace

@@ -617,7 +617,8 @@ TEST_P(UnreadableDatabase, IsALoadProblemAndTheNextSaveStartsAfresh) {
     GetParam().make(folder_.path());
     const std::string bytes = fileBytes(db_);
     std::vector<std::string> log;
-    setDiagnosticLog([&](const std::string& line) { log.push_back(line); });
+    SeamScope logged =
+        diagnosticLogSeam().replace([&](const std::string& line) { log.push_back(line); });
     {
         auto store = AppStore::open(openPrefs(folder_.path()));
         ASSERT_TRUE(store->loadProblem());
@@ -632,7 +633,7 @@ TEST_P(UnreadableDatabase, IsALoadProblemAndTheNextSaveStartsAfresh) {
         plant.name = "After the damage";
         store->savePlant(plant);
     }
-    setDiagnosticLog(nullptr);
+    logged.reset();
     EXPECT_EQ(log.size(), 1u);
     auto store = AppStore::open(openPrefs(folder_.path()));
     EXPECT_FALSE(store->loadProblem());
@@ -649,7 +650,7 @@ TEST(StoreOverPrefs, TheSameUnreadableDataIsCopiedOnceAcrossStarts) {
     executeOn(db, "UPDATE kv SET value = '[{' WHERE key = 'kv1.plants'", true);
     ASSERT_GT(fs::file_size(withSuffix(db, "-wal")), 0u);
 
-    setDiagnosticLog({});
+    const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
     std::set<std::string> told;
     for (int start = 0; start < 3; ++start) {
         auto store = AppStore::open(openPrefs(folder.path()));
@@ -665,7 +666,6 @@ TEST(StoreOverPrefs, TheSameUnreadableDataIsCopiedOnceAcrossStarts) {
     ASSERT_TRUE(store->loadProblem());
     EXPECT_FALSE(told.contains(store->loadProblem()->copyLocation));
     EXPECT_EQ(recoveryCopies(folder.path()).size(), 2u);
-    setDiagnosticLog(nullptr);
 }
 
 // ---- MemoryBackend ----

@@ -15,15 +15,15 @@ struct Fixture {
     FakeBackend* backend = nullptr;
     std::unique_ptr<AppStore> store;
     std::vector<std::string> log;
+    const SeamScope logged =
+        diagnosticLogSeam().replace([this](const std::string& line) { log.push_back(line); });
 
     explicit Fixture(std::map<std::string, std::string> texts = {}) {
-        setDiagnosticLog([this](const std::string& line) { log.push_back(line); });
         auto owned = std::make_unique<FakeBackend>();
         owned->texts = std::move(texts);
         backend = owned.get();
         store = AppStore::open(std::move(owned));
     }
-    ~Fixture() { setDiagnosticLog(nullptr); }
 };
 
 using records::plant;
@@ -311,9 +311,11 @@ TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
     owned->texts["kv1.settings"] = "not json";
     owned->failPreserve = true;
     backend = owned.get();
-    setDiagnosticLog([](const std::string&) {});
-    auto store = AppStore::open(std::move(owned));
-    setDiagnosticLog(nullptr);
+    std::unique_ptr<AppStore> store;
+    {
+        const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
+        store = AppStore::open(std::move(owned));
+    }
     ASSERT_TRUE(store->loadProblem());
     EXPECT_EQ(store->loadProblem()->copyLocation, "");
     EXPECT_THROW(store->savePlant(plant("p1")), StorageError);
@@ -341,8 +343,10 @@ TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {
     EXPECT_TRUE(f.store->backupDue()); // readings, never backed up
 
     const DateTime backedUp = DateTime::local(2024, 5, 1, 10);
-    Clock::set([&] { return backedUp; });
-    f.store->markBackedUp();
+    {
+        const SeamScope clock = Clock::seam().replace([&] { return backedUp; });
+        f.store->markBackedUp();
+    }
     constexpr std::int64_t hour = 3'600'000'000LL;
     const struct {
         std::int64_t after;
@@ -350,10 +354,9 @@ TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {
     } cases[] = {
         {-hour, false}, {0, false}, {6 * 24 * hour + 23 * hour, false}, {7 * 24 * hour, true}};
     for (const auto& c : cases) {
-        Clock::set([&] { return backedUp.addMicros(c.after); });
+        const SeamScope clock = Clock::seam().replace([&] { return backedUp.addMicros(c.after); });
         EXPECT_EQ(f.store->backupDue(), c.due) << c.after / hour << " hours";
     }
-    Clock::set(nullptr);
 }
 
 } // namespace

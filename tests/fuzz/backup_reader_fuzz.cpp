@@ -19,7 +19,8 @@ int backupReader(const std::uint8_t* data, std::size_t size) {
     } catch (const DataError&) { // a "version" that is not a number
         return 0;
     }
-    setDiagnosticLog({});
+    // Damage is what the fuzzer feeds in; its one line per load would only flood the output.
+    static const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
     auto store = AppStore::open(std::make_unique<MemoryBackend>());
     store->restoreBackup(info);
     const BackupInfo again = BackupInfo::parse(store->exportBackup());

@@ -26,7 +26,8 @@ int storedValues(const std::uint8_t* data, std::size_t size) {
     stored.write(key, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
     backend->apply(stored);
 
-    setDiagnosticLog({});
+    // Damage is what the fuzzer feeds in; its one line per load would only flood the output.
+    static const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
     const auto store = AppStore::open(std::move(backend));
     if (store->loadProblem())
         return 0;

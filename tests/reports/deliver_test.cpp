@@ -27,23 +27,17 @@ protected:
     std::string suggested;
     std::optional<std::string> answer; // what the user picks; nothing is a cancel
     std::vector<std::string> saved;
+    const SeamScope dialog = saveDialogSeam().replace([this](const SaveRequest& request) {
+        EXPECT_EQ(request.confirmText, "Save");
+        offered = request.groups;
+        suggested = request.suggestedName;
+        return answer;
+    });
+    const SeamScope announce =
+        fileSavedSeam().replace([this](const std::string& path) { saved.push_back(path); });
 
-    void SetUp() override {
-        fs::create_directories(folder);
-        setSaveDialog([this](const std::vector<FileTypeGroup>& groups, const std::string& name,
-                             const std::string& confirm) {
-            EXPECT_EQ(confirm, "Save");
-            offered = groups;
-            suggested = name;
-            return answer;
-        });
-        setOnFileSaved([this](const std::string& path) { saved.push_back(path); });
-    }
-    void TearDown() override {
-        setSaveDialog(nullptr);
-        setOnFileSaved(nullptr);
-        fs::remove_all(folder);
-    }
+    void SetUp() override { fs::create_directories(folder); }
+    void TearDown() override { fs::remove_all(folder); }
 };
 
 TEST_F(Deliver, OffersTheTypeAndAddsAMissingExtension) {

@@ -14,10 +14,10 @@ const DateTime kNow = DateTime::local(2024, 3, 9, 10, 30);
 // A store over memory with one plant (the active one, as the only plant), or none; the clock
 // stands still at kNow.
 struct Fixture {
+    const SeamScope clock = Clock::seam().replace([] { return kNow; });
     std::unique_ptr<AppStore> store;
 
     explicit Fixture(bool withPlant = true) {
-        Clock::set([] { return kNow; });
         store = AppStore::open(std::make_unique<MemoryBackend>());
         if (!withPlant)
             return;
@@ -28,7 +28,6 @@ struct Fixture {
         p.receiptTitle = "Form-R 7";
         store->savePlant(p);
     }
-    ~Fixture() { Clock::set({}); }
 
     void addTank(std::string id, std::int64_t sortOrder, double deadStockMt) {
         Tank t = records::tank(id, "p1", "Tank " + id, records::straightChart(2, 1000, 50000));

@@ -58,15 +58,14 @@ TEST(ReportJobs, NamesTheFilesAndRefusesIncompleteReceipts) {
 TEST(ReportJobs, ACancelledSaveIsNoFailure) {
     Site site;
     int asked = 0;
-    setSaveDialog([&](const std::vector<FileTypeGroup>&, const std::string& name,
-                      const std::string&) -> std::optional<std::string> {
-        ++asked;
-        EXPECT_EQ(name, "Receipt_report_FD-1042.xlsx");
-        return std::nullopt;
-    });
+    const SeamScope dialog =
+        saveDialogSeam().replace([&](const SaveRequest& request) -> std::optional<std::string> {
+            ++asked;
+            EXPECT_EQ(request.suggestedName, "Receipt_report_FD-1042.xlsx");
+            return std::nullopt;
+        });
     EXPECT_FALSE(shareReceiptReport(*site.store, site.receipt, false));
     EXPECT_EQ(asked, 1);
-    setSaveDialog(nullptr);
 }
 
 } // namespace

@@ -176,9 +176,12 @@ TEST(XlsxWriter, PackagePartsInOrderWithTheirRelationships) {
 }
 
 TEST(XlsxWriter, EntriesAreDeflatedReadableByAllAndStampedWithLocalTime) {
-    Clock::set([] { return DateTime::local(2024, 3, 5, 14, 7, 32); });
-    const std::string bytes = workbookOf(XlsxSheet("S"));
-    Clock::set({});
+    std::string bytes;
+    {
+        const SeamScope clock =
+            Clock::seam().replace([] { return DateTime::local(2024, 3, 5, 14, 7, 32); });
+        bytes = workbookOf(XlsxSheet("S"));
+    }
 
     for (const auto& entry : unzip(bytes)) {
         SCOPED_TRACE(entry.name);

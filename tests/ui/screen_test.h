@@ -14,8 +14,10 @@
 
 namespace korvane::screen_test {
 
-// Runs what the last action posted and deletes what it closed, as the event loop would.
+// Runs what the last action posted (the root changes its page from the event loop), deletes
+// what it closed, and lets the new page lay itself out, as the event loop would.
 inline void settle() {
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
 }

@@ -14,7 +14,7 @@
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
 #include "ui/widgets/number_field.h"
 
 #include <QApplication>
@@ -116,9 +116,10 @@ TEST_F(Setup, NewUserWalksFromAnEmptyStoreToTheHome) {
     auto* save = step2->findChild<QPushButton*>("saveButton");
     EXPECT_EQ(save->text(), "Confirm && continue");
     EXPECT_FALSE(save->isEnabled());
-    PasteChartDialog::setNextAnswer(QStringLiteral("Tank name,HFO Tank 01\n"
-                                                   "Dip (mm),Volume (L)\n"
-                                                   "0,0\n10,1890\n20,3790\n30,5690\n"));
+    const SeamScope pasted =
+        PasteChartDialog::answers().answer(QStringLiteral("Tank name,HFO Tank 01\n"
+                                                          "Dip (mm),Volume (L)\n"
+                                                          "0,0\n10,1890\n20,3790\n30,5690\n"));
     click(step2, "pasteButton");
     EXPECT_EQ(step2->findChild<QLineEdit*>("nameField")->text(), "HFO Tank 01");
     EXPECT_FALSE(save->isEnabled()); // not confirmed yet

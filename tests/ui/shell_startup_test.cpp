@@ -6,17 +6,23 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "reports/deliver.h"
+#include "ui/screens/setup_screens.h"
 #include "ui/shell/home.h"
 #include "ui/shell/page_stack.h"
-#include "ui/widgets/notices.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/widgets/file_open.h"
+#include "ui/widgets/floating_notice.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <unistd.h>
+#include <vector>
 
 namespace korvane {
 namespace {
@@ -29,7 +35,7 @@ struct Startup : ::testing::Test {
                       ("korvane-shell-" + std::to_string(getpid()) + "-" +
                        ::testing::UnitTest::GetInstance()->current_test_info()->name());
     QStringList told;
-    TellUser tell = [this](const QString& text) { told << text; };
+    const SeamScope tell = tellUserSeam().replace([this](const QString& text) { told << text; });
 
     Startup() { fs::remove_all(folder); }
     ~Startup() override { fs::remove_all(folder); }
@@ -45,7 +51,7 @@ struct Startup : ::testing::Test {
 };
 
 TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheSetup) {
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     ASSERT_NE(store, nullptr);
     EXPECT_TRUE(told.isEmpty());
     EXPECT_TRUE(store->persistent());
@@ -59,12 +65,43 @@ TEST_F(Startup, EmptyFolderGivesAPersistentStoreAndShowsTheSetup) {
     EXPECT_EQ(window.gate()->home(), nullptr);
 }
 
+TEST_F(Startup, TheRootChangesItsPageAfterTheAnnouncement) {
+    auto store = openStore(folder);
+    KorvaneApp window(*qApp, *store);
+    QPointer<SetupPlantScreen> setup = window.gate()->setup();
+    ASSERT_NE(setup, nullptr);
+    // A listener of the same announcement still finds the page it knew.
+    std::vector<bool> pageKept;
+    QObject::connect(&window.notifier(), &StoreNotifier::changed, &window,
+                     [&] { pageKept.push_back(window.gate()->setup() == setup); });
+    const auto setupDone = [&store](bool done) {
+        store->updateSettings([done](AppSettings& s) { s.setupDone = done; });
+    };
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    // Done and undone before the event loop runs: nothing to change.
+    setupDone(true);
+    setupDone(false);
+    settle();
+    EXPECT_EQ(window.gate()->setup(), setup);
+
+    setupDone(true);
+    EXPECT_EQ(pageKept, (std::vector<bool>{true, true, true}));
+    EXPECT_EQ(window.gate()->home(), nullptr);
+    settle();
+    EXPECT_NE(window.gate()->home(), nullptr);
+    EXPECT_TRUE(setup.isNull());
+}
+
 TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
     {
         auto backend = PrefsBackend::open(folder);
         backend->write(std::string(keys::kSettings), "{not json");
     }
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     ASSERT_NE(store, nullptr);
     ASSERT_TRUE(store->loadProblem());
     const std::string copy = store->loadProblem()->copyLocation;
@@ -83,7 +120,7 @@ TEST_F(Startup, SecondCopyIsRefusedAndWritesNothing) {
     running->write(std::string(keys::kSettings), R"({"setupDone":true})");
     const auto before = snapshot();
 
-    auto store = openStore(folder, tell);
+    auto store = openStore(folder);
     EXPECT_EQ(store, nullptr);
     EXPECT_EQ(told, QStringList{QString::fromLatin1(kAlreadyRunning)});
     EXPECT_EQ(snapshot(), before);
@@ -109,18 +146,32 @@ TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
     EXPECT_EQ(currentNotice(&host), nullptr);
     showSavedNotice(&host, "C:\\Reports\\Stock report.pdf");
 
-    // A delivered file announces itself over the window through the installed hook.
-    installSaveHooks(&host);
+    // A delivered file announces itself over the window through the installed hook, after the
+    // program's save dialog offered the file's name and type.
     const fs::path target =
         fs::temp_directory_path() / ("korvane-shell-" + std::to_string(getpid()) + "-stock.xlsx");
-    setSaveDialog([&](const auto&, const auto&, const auto&) { return target.string(); });
-    EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
-    setSaveDialog({});
-    setOnFileSaved({});
+    const QString path = QString::fromStdString(target.string());
+    {
+        const SeamScope hooks = installSaveHooks(&host);
+        const SeamScope dialog = FileDialog::answers().answer(path);
+        EXPECT_TRUE(deliverFile("bytes", "stock.xlsx", "application/octet-stream"));
+        const FileDialogRequest& asked = *FileDialog::answers().lastRequest();
+        EXPECT_EQ(asked.mode, FileDialogRequest::Mode::save);
+        EXPECT_TRUE(asked.start.endsWith("/stock.xlsx")) << asked.start.toStdString();
+        EXPECT_EQ(asked.filter, "Excel workbook (*.xlsx)");
+    }
     fs::remove(target);
     ASSERT_NE(currentNotice(&host), nullptr);
     EXPECT_EQ(currentNotice(&host)->text(),
               "Saved: korvane-shell-" + QString::number(getpid()) + "-stock.xlsx");
+
+    // "Open" hands the saved file to the system's launcher.
+    std::vector<QUrl> launched;
+    const SeamScope launcher =
+        launcherSeam().replace([&](const QUrl& url) { launched.push_back(url); });
+    currentNotice(&host)->actionButton()->click();
+    EXPECT_EQ(launched, std::vector<QUrl>{QUrl::fromLocalFile(path)});
+    EXPECT_EQ(currentNotice(&host), nullptr);
 }
 
 } // namespace

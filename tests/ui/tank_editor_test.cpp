@@ -11,9 +11,11 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/file_open.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/number_field.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -21,6 +23,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -56,6 +59,8 @@ const QStringList kAllClear = {QStringLiteral("Dip increasing, no duplicates"),
 
 class TankEditorTest : public ::testing::Test {
 protected:
+    const SeamScope clock =
+        Clock::seam().replace([] { return DateTime::local(2024, 3, 5, 9, 30); });
     FlakyBackend* backend = new FlakyBackend;
     std::unique_ptr<AppStore> store = AppStore::open(std::unique_ptr<StorageBackend>(backend));
     StoreNotifier notifier{*store};
@@ -64,15 +69,8 @@ protected:
     AddTankScreen* screen = nullptr;
 
     TankEditorTest() {
-        Clock::set([] { return DateTime::local(2024, 3, 5, 9, 30); });
         stack.push(new QWidget);
         stack.resize(1000, 800);
-    }
-    ~TankEditorTest() override {
-        Clock::set({});
-        setOpenFileHook({});
-        PasteChartDialog::clearNextAnswer();
-        ConfirmDialog::clearNextAnswer();
     }
 
     void savePlant() { store->savePlant(records::plant("p1", "Harbour Fuels")); }
@@ -95,7 +93,7 @@ protected:
         return *screen;
     }
     void paste(const QString& chart) {
-        PasteChartDialog::setNextAnswer(chart);
+        const SeamScope answer = PasteChartDialog::answers().answer(chart);
         click(screen, "pasteButton");
     }
     // A button's label as it shows: "&&" is an ampersand, a single "&" marks a shortcut.
@@ -356,8 +354,10 @@ TEST_F(TankEditorTest, PastingFillsOnlyAnEmptyName) {
     open();
     paste(sampleChart());
     confirmBox()->click();
-    PasteChartDialog::setNextAnswer(std::nullopt);
-    click(screen, "pasteButton");
+    {
+        const SeamScope cancel = PasteChartDialog::answers().answer(std::nullopt);
+        click(screen, "pasteButton");
+    }
     paste(QStringLiteral(" \n\t\n"));
     EXPECT_EQ(summary(), kSampleSummary);
     EXPECT_TRUE(confirmBox()->isChecked());
@@ -389,16 +389,19 @@ TEST_F(TankEditorTest, ChartFilesReadTheSameInEveryEncoding) {
         // A stray byte in a comment line is replaced, and the rest still reads.
         {"malformed UTF-8", "# made by \xC3(\n" + chart.toUtf8()},
     };
+    QTemporaryDir dir;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        QString filterSeen;
-        setOpenFileHook([&](const QString& filter) {
-            filterSeen = filter;
-            return std::optional<OpenedFile>(OpenedFile{QStringLiteral("north.csv"), c.bytes});
-        });
+        const QString path = dir.filePath(QStringLiteral("north.csv"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.bytes);
+        file.close();
+        const SeamScope chosen = FileDialog::answers().answer(path);
         open();
         click(screen, "pickFileButton");
-        EXPECT_EQ(filterSeen, QStringLiteral("Chart (CSV) (*.csv *.txt)"));
+        EXPECT_EQ(FileDialog::answers().lastRequest()->filter,
+                  QStringLiteral("Chart (CSV) (*.csv *.txt)"));
         EXPECT_EQ(part<ChartFileRow>(screen, "fileRow")->title(), QStringLiteral("north.csv"));
         EXPECT_EQ(part<QLineEdit>(screen, "nameField")->text(), QStringLiteral("Tänk Ø1"));
         EXPECT_EQ(summary(), kSampleSummary);
@@ -409,12 +412,11 @@ TEST_F(TankEditorTest, ChartFilesReadTheSameInEveryEncoding) {
 TEST_F(TankEditorTest, AFileThatCannotBeReadOrIsNotChosenChangesNothing) {
     savePlant();
     open();
-    setOpenFileHook(
-        [](const QString&) -> std::optional<OpenedFile> { throw FileError("Permission denied"); });
+    const SeamScope unreadable = FileDialog::answers().fail(FileError("Permission denied"));
     click(screen, "pickFileButton");
     EXPECT_EQ(notice(), QStringLiteral("Could not open the file: Permission denied"));
     EXPECT_FALSE(shown(screen, "fileRow"));
-    setOpenFileHook([](const QString&) { return std::optional<OpenedFile>(); });
+    const SeamScope cancelled = FileDialog::answers().answer(std::nullopt);
     click(screen, "pickFileButton");
     EXPECT_FALSE(shown(screen, "fileRow"));
     EXPECT_FALSE(shown(screen, "confirmBox"));
@@ -486,14 +488,13 @@ TEST_F(TankEditorTest, DeleteNamesTheReadingsThatGoWithTheTank) {
             store->addReading(records::reading("r" + std::to_string(i), tank.id,
                                                DateTime::local(2024, 3, 1 + i, 8, 0)));
         open(tank);
-        ConfirmDialog::setNextAnswer(false);
+        const SeamScope answers = ConfirmDialog::answers().answer(false, true);
         click(screen, "deleteButton");
-        EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete T1?"));
-        EXPECT_EQ(ConfirmDialog::lastMessage(), c.message);
+        EXPECT_EQ(ConfirmDialog::answers().lastRequest()->title, QStringLiteral("Delete T1?"));
+        EXPECT_EQ(ConfirmDialog::answers().lastRequest()->message, c.message);
         EXPECT_NE(store->tankById(tank.id), nullptr);
         EXPECT_EQ(stack.top(), screen);
 
-        ConfirmDialog::setNextAnswer(true);
         click(screen, "deleteButton");
         settle();
         EXPECT_EQ(store->tankById(tank.id), nullptr);
@@ -599,13 +600,20 @@ TEST_F(TankEditorTest, AStoreChangeLeavesTheFieldsBeingTypedIn) {
 
 TEST_F(TankEditorTest, TheTemplateCanBeCopied) {
     open();
-    click(screen, "templateButton");
-    auto* dialog = stack.findChild<ChartTemplateDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    ASSERT_NE(dialog->copyButton(), nullptr);
     QGuiApplication::clipboard()->clear();
-    QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+    // The real dialog, its copy button pressed by the user.
+    QTimer::singleShot(0, &stack, [this] {
+        [this] {
+            auto* dialog = stack.findChild<ChartTemplateDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            ASSERT_NE(dialog->copyButton(), nullptr);
+            QTest::mouseClick(dialog->copyButton(), Qt::LeftButton);
+        }();
+        if (QWidget* left = QApplication::activeModalWidget())
+            left->close();
+    });
+    click(screen, "templateButton");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), chartTemplateText());
     EXPECT_EQ(notice(), QStringLiteral("Template copied."));
     settle();

@@ -8,9 +8,12 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/cards.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -140,14 +143,21 @@ TEST_F(TanksScreenTest, TheTemplateCardShowsTheTemplateToRead) {
     open();
     auto* card = screen->findChild<KvCard*>(QStringLiteral("templateCard"));
     ASSERT_NE(card, nullptr);
+    // Read and closed by the user while the dialog waits.
+    QTimer::singleShot(0, &stack, [this] {
+        [this] {
+            auto* dialog = stack.findChild<ChartTemplateDialog*>();
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Chart template"));
+            EXPECT_EQ(dialog->copyButton(), nullptr);
+            EXPECT_EQ(text(dialog, "templateText"), chartTemplateText());
+            QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
+        }();
+        if (QWidget* left = QApplication::activeModalWidget())
+            left->close();
+    });
     QTest::mouseClick(card, Qt::LeftButton);
-    auto* dialog = stack.findChild<ChartTemplateDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_TRUE(dialog->isVisible());
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Chart template"));
-    EXPECT_EQ(dialog->copyButton(), nullptr);
-    EXPECT_EQ(text(dialog, "templateText"), chartTemplateText());
-    QTest::mouseClick(dialog->closeButton(), Qt::LeftButton);
     settle();
     EXPECT_EQ(stack.findChild<ChartTemplateDialog*>(), nullptr);
 }

@@ -1,16 +1,22 @@
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
 #include "ui/widgets/page.h"
+#include "ui/widgets/store_change.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <optional>
 #include <stdexcept>
@@ -57,6 +63,15 @@ TEST(NumberInputFormatter, TakesOrRefusesEachProposedText) {
         {0, true, "-", "-"},
         {0, false, ",", ""}, // only commas: nothing left, which is the empty text
         {0, false, "0012", "0,012"},
+        // Nine digits before the point at most.
+        {0, false, "123456789", "123,456,789"},
+        {0, false, "1234567890", std::nullopt},
+        {0, false, "1,234,567,890", std::nullopt},
+        {0, true, "-123456789", "-123,456,789"},
+        {0, true, "-1234567890", std::nullopt},
+        {2, false, "123456789.25", "123456789.25"},
+        {2, false, "1234567890", std::nullopt},
+        {2, true, "-1234567890.5", std::nullopt},
     };
     for (const FilterCase& c : cases) {
         SCOPED_TRACE(testing::Message()
@@ -103,6 +118,8 @@ TEST(NumberField, TypingShowsWhatTheFilterTakes) {
         {0, false, "1234567", "1,234,567"},
         {0, true, kMinus + "5", "-5"},
         {0, false, "12.5", "125"},
+        {0, false, "12345678901", "123,456,789"}, // the tenth digit is refused
+        {1, false, "12345678901.5", "123456789.5"},
     };
     for (const TypingCase& c : cases) {
         SCOPED_TRACE(c.typed.toStdString());
@@ -249,6 +266,81 @@ TEST(Controls, LabelsUseTheirRoles) {
     EXPECT_EQ(onHero.valueLabel()->color(), kv().heroInk);
 }
 
+TEST(Controls, LongFiguresAreCutWithTheWholeTextAsTooltip) {
+    const QString huge = QStringLiteral("Cap 12,345,678,901,234,567,890,123,456,789,012 MT");
+    const struct {
+        QString text;
+        bool cut;
+    } cases[] = {{huge, true}, {QStringLiteral("Cap 1,700 MT"), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        QWidget row;
+        auto* line = new QHBoxLayout(&row);
+        auto* figures = new KvLabel(c.text);
+        figures->setFont(monoFont(12, 500));
+        line->addWidget(figures);
+        row.resize(200, 30);
+        row.show();
+        // The row fits its window instead of spilling past it.
+        EXPECT_LE(row.minimumSizeHint().width(), 200);
+        figures->grab();
+        EXPECT_EQ(figures->shownText().endsWith(QChar(0x2026)), c.cut);
+        EXPECT_EQ(figures->toolTip(), c.cut ? c.text : QString());
+    }
+
+    // Text of several lines and icon glyphs are never cut.
+    KvLabel lines(QStringLiteral("Dip (mm),Volume (L)\n0,0\n10,1890"));
+    lines.resize(20, 60);
+    EXPECT_EQ(lines.shownText(), lines.text());
+    KvLabel glyph(QStringLiteral("expand_more"));
+    glyph.setFont(iconFont(24));
+    EXPECT_EQ(glyph.minimumSizeHint().width(), glyph.sizeHint().width());
+
+    // A figure cut for a narrower width shows whole again when there is room, without the tip.
+    KvLabel value(huge);
+    value.resize(100, 20);
+    value.grab();
+    EXPECT_EQ(value.toolTip(), huge);
+    value.resize(QFontMetrics(value.font()).horizontalAdvance(huge) + 10, 20);
+    value.grab();
+    EXPECT_EQ(value.shownText(), huge);
+    EXPECT_EQ(value.toolTip(), QString());
+}
+
+TEST(Controls, AHugeFigureKeepsItsColumnAndTheBigNumberIsCut) {
+    const QString huge = QStringLiteral("1,000,000,000,000,000,000,000,000,000,000 L");
+    QWidget card;
+    auto* row = new QHBoxLayout(&card);
+    auto* net = new LabeledValue(QStringLiteral("Net volume"), huge, true, 16);
+    auto* wcf = new LabeledValue(QStringLiteral("WCF"), QStringLiteral("0.9989"), true, 16);
+    row->addWidget(net, 1);
+    row->addWidget(wcf, 1);
+    card.resize(400, 80);
+    card.show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(std::abs(net->width() - wcf->width()), 1);
+    EXPECT_LE(wcf->geometry().right(), card.width());
+    net->valueLabel()->grab();
+    EXPECT_NE(net->valueLabel()->shownText(), huge);
+    EXPECT_EQ(net->valueLabel()->toolTip(), huge);
+
+    // Shrunk down to kMinScale of its size before it is cut.
+    const QString mass = QStringLiteral("1,000,000,000,000,000,000,000,000.000");
+    const int natural = BigValue(mass).sizeHint().width();
+    const struct {
+        double share; // of the natural width
+        bool cut;
+    } widths[] = {{1.0, false}, {BigValue::kMinScale + 0.05, false}, {0.4, true}};
+    for (const auto& w : widths) {
+        SCOPED_TRACE(w.share);
+        BigValue big(mass);
+        big.resize(static_cast<int>(natural * w.share), big.sizeHint().height());
+        big.grab();
+        EXPECT_EQ(big.shownValue() != mass, w.cut);
+        EXPECT_EQ(big.toolTip(), w.cut ? mass : QString());
+    }
+}
+
 TEST(Controls, SquareButtonWithoutActionIsDisabled) {
     int pressed = 0;
     SquareIconButton live(
@@ -258,6 +350,39 @@ TEST(Controls, SquareButtonWithoutActionIsDisabled) {
     QTest::mouseClick(&live, Qt::LeftButton);
     EXPECT_EQ(pressed, 1);
     EXPECT_EQ(live.toolTip(), QStringLiteral("Add"));
+}
+
+TEST(Controls, EveryButtonKindHasOneLabelStyleAndIconSize) {
+    QWidget host;
+    host.setStyleSheet(buildTheme(Brightness::Light).styleSheet);
+    struct Look {
+        int pixelSize;
+        int weight;
+        int iconRoom; // what a leading icon adds to the width
+    };
+    std::optional<Look> first;
+    for (const KvButton::Kind kind :
+         {KvButton::Kind::Primary, KvButton::Kind::Tonal, KvButton::Kind::Outlined,
+          KvButton::Kind::Secondary, KvButton::Kind::Text}) {
+        for (const bool compact : {false, true}) {
+            SCOPED_TRACE(testing::Message() << int(kind) << (compact ? " compact" : ""));
+            auto* plain = new KvButton(kind, QStringLiteral("Paste"), &host);
+            auto* withIcon = new KvButton(kind, QStringLiteral("Paste"), &host);
+            withIcon->setLeadingIcon(QStringLiteral("content_paste"));
+            for (KvButton* button : {plain, withIcon}) {
+                if (compact)
+                    button->setCompact();
+                button->ensurePolished();
+            }
+            const Look look{plain->font().pixelSize(), plain->font().weight(),
+                            withIcon->sizeHint().width() - plain->sizeHint().width()};
+            if (!first)
+                first = look;
+            EXPECT_EQ(look.pixelSize, first->pixelSize);
+            EXPECT_EQ(look.weight, first->weight);
+            EXPECT_EQ(look.iconRoom, first->iconRoom);
+        }
+    }
 }
 
 TEST(Controls, TappableCardRunsItsAction) {
@@ -308,6 +433,32 @@ TEST(Page, HeaderScrollAreaAndActionBar) {
     EXPECT_TRUE(gone.isNull());
 }
 
+TEST(Page, ContentKeepsItsEdgesWhenTheScrollBarShows) {
+    QWidget host;
+    host.setStyleSheet(buildTheme(Brightness::Light).styleSheet);
+    auto* column = new QVBoxLayout(&host);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page(QStringLiteral("Tanks"));
+    column->addWidget(page);
+    auto* card = new KvCard;
+    card->setFixedHeight(100);
+    page->addToBody(card);
+    host.resize(400, 300);
+    host.show();
+    QCoreApplication::processEvents();
+    const QRect before(card->mapTo(page, QPoint()), card->size());
+    EXPECT_FALSE(page->scrollArea()->verticalScrollBar()->isVisible());
+
+    card->setFixedHeight(1000);
+    QTRY_VERIFY(page->scrollArea()->verticalScrollBar()->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(QRect(card->mapTo(page, QPoint()), card->size()).left(), before.left());
+    EXPECT_EQ(card->width(), before.width());
+    // The bar stays clear of the card.
+    const QScrollBar* bar = page->scrollArea()->verticalScrollBar();
+    EXPECT_GT(bar->mapTo(page, QPoint()).x(), before.right());
+}
+
 TEST(Page, BackSquareAsksThePageToClose) {
     RefusingPage page(QStringLiteral("Tank"));
     std::vector<Page*> closed;
@@ -347,6 +498,29 @@ TEST(ShowMessage, ReplacesTheShownNoticeAndFollowsTheWindow) {
     EXPECT_EQ(second->geometry().center().x(), window.rect().center().x());
 }
 
+TEST(ShowMessage, KeepsClearOfThePageActionBar) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* page = new Page(QStringLiteral("Tank"));
+    column->addWidget(page);
+    window.resize(600, 400);
+    window.show();
+    page->setActionBar(new QPushButton(QStringLiteral("Save")), true);
+    const FloatingNotice* notice = showMessage(&window, QStringLiteral("Template copied."));
+    const QRect area = page->actionBarArea();
+    ASSERT_FALSE(area.isEmpty());
+    const QRect bar(page->mapTo(&window, area.topLeft()), area.size());
+    EXPECT_EQ(bar.bottom(), 400 - 1);
+    EXPECT_LT(notice->geometry().bottom(), bar.top());
+    EXPECT_TRUE(bar.contains(page->actionBar()->geometry().translated(
+        page->actionBar()->parentWidget()->mapTo(&window, QPoint()))));
+
+    // Without the bar the notice goes back to the bottom of the window.
+    page->setActionBar(nullptr);
+    QTRY_COMPARE(notice->geometry().bottom(), 400 - 16 - 1);
+}
+
 TEST(ShowMessage, ActionRunsAndClosesTheNotice) {
     QWidget window;
     window.resize(600, 400);
@@ -373,15 +547,14 @@ TEST(ShowMessage, ClosesItselfAfterItsDuration) {
 }
 
 TEST(ConfirmDialog, SeamAnswersWithoutADialog) {
-    ConfirmDialog::setNextAnswer(true);
+    const SeamScope answers = ConfirmDialog::answers().answer(true, false);
     EXPECT_TRUE(
         confirmDialog(nullptr, QStringLiteral("Delete tank T-1?"), QStringLiteral("Delete tank")));
-    EXPECT_EQ(ConfirmDialog::lastTitle(), QStringLiteral("Delete tank"));
-    EXPECT_EQ(ConfirmDialog::lastMessage(), QStringLiteral("Delete tank T-1?"));
-    ConfirmDialog::setNextAnswer(false);
+    EXPECT_EQ(ConfirmDialog::answers().lastRequest()->title, QStringLiteral("Delete tank"));
+    EXPECT_EQ(ConfirmDialog::answers().lastRequest()->message, QStringLiteral("Delete tank T-1?"));
     EXPECT_FALSE(confirmDialog(nullptr, QStringLiteral("m"), QStringLiteral("t")));
     // Each answer is used once.
-    EXPECT_EQ(ConfirmDialog::takeNextAnswer(), std::nullopt);
+    EXPECT_EQ(ConfirmDialog::answers().pending(), 0u);
 }
 
 TEST(ConfirmDialog, ButtonsCloseWithTheirAnswer) {

@@ -7,16 +7,12 @@
 namespace korvane {
 namespace {
 
-// Fixes the present moment and leaves no answer of the pickers behind.
+// Fixes the present moment.
 class PickerTest : public ::testing::Test {
 protected:
+    SeamScope clock;
     void setNow(const DateTime& now) {
-        Clock::set([now] { return now; });
-    }
-    void TearDown() override {
-        Clock::set({});
-        DatePicker::clearNextAnswer();
-        TimePicker::clearNextAnswer();
+        clock = Clock::seam().replace([now] { return now; });
     }
 };
 
@@ -31,28 +27,26 @@ TEST_F(PickerTest, NewDateKeepsTheTimeAndNewTimeKeepsTheDate) {
     EXPECT_EQ(date->text(), QStringLiteral("05-Mar-24"));
     EXPECT_EQ(time->text(), QStringLiteral("07:05"));
 
-    DatePicker::setNextAnswer(QDate(2024, 2, 29));
+    const SeamScope dates = DatePicker::answers().answer(QDate(2024, 2, 29), std::nullopt);
+    const SeamScope times = TimePicker::answers().answer(QTime(23, 45), std::nullopt);
     QTest::mouseClick(date, Qt::LeftButton);
     ASSERT_EQ(changes.size(), 1u);
     EXPECT_EQ(changes.back(), DateTime::local(2024, 2, 29, 7, 5)); // seconds dropped
     EXPECT_EQ(date->text(), QStringLiteral("29-Feb-24"));
-    const auto request = DatePicker::lastRequest();
+    const auto request = DatePicker::answers().lastRequest();
     ASSERT_TRUE(request);
     EXPECT_EQ(request->initial, QDate(2024, 3, 5));
     EXPECT_EQ(request->first, QDate(2000, 1, 1));
     EXPECT_EQ(request->last, QDate(2024, 6, 11)); // one day after now
 
-    TimePicker::setNextAnswer(QTime(23, 45));
     QTest::mouseClick(time, Qt::LeftButton);
     ASSERT_EQ(changes.size(), 2u);
     EXPECT_EQ(changes.back(), DateTime::local(2024, 2, 29, 23, 45));
-    EXPECT_EQ(TimePicker::lastInitial(), QTime(7, 5));
+    EXPECT_EQ(TimePicker::answers().lastRequest(), QTime(7, 5));
     EXPECT_EQ(time->text(), QStringLiteral("23:45"));
 
     // Cancelled pickers change nothing.
-    DatePicker::setNextAnswer(std::nullopt);
     QTest::mouseClick(date, Qt::LeftButton);
-    TimePicker::setNextAnswer(std::nullopt);
     QTest::mouseClick(time, Qt::LeftButton);
     EXPECT_EQ(changes.size(), 2u);
     EXPECT_EQ(buttons.value(), DateTime::local(2024, 2, 29, 23, 45));
@@ -72,14 +66,13 @@ TEST_F(PickerTest, LastPickableDayFollowsTheClock) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chipLast.toString(Qt::ISODate).toStdString());
         setNow(c.now);
+        const SeamScope cancelled = DatePicker::answers().answer(std::nullopt, std::nullopt);
         DateChip chip(c.now, {});
-        DatePicker::setNextAnswer(std::nullopt);
         QTest::mouseClick(&chip, Qt::LeftButton);
-        EXPECT_EQ(DatePicker::lastRequest()->last, c.chipLast);
+        EXPECT_EQ(DatePicker::answers().lastRequest()->last, c.chipLast);
         DateTimeButtons buttons(c.now, {});
-        DatePicker::setNextAnswer(std::nullopt);
         QTest::mouseClick(buttons.dateButton(), Qt::LeftButton);
-        EXPECT_EQ(DatePicker::lastRequest()->last, c.momentLast);
+        EXPECT_EQ(DatePicker::answers().lastRequest()->last, c.momentLast);
     }
 }
 
@@ -88,12 +81,12 @@ TEST_F(PickerTest, DateChipPassesThePickedDay) {
     std::optional<DateTime> changed;
     DateChip chip(DateTime::local(2009, 1, 1), [&](const DateTime& d) { changed = d; });
     EXPECT_EQ(chip.text(), QStringLiteral("01-Jan-09"));
-    DatePicker::setNextAnswer(QDate(2024, 5, 1));
+    const SeamScope picked = DatePicker::answers().answer(QDate(2024, 5, 1));
     QTest::mouseClick(&chip, Qt::LeftButton);
     ASSERT_TRUE(changed);
     EXPECT_EQ(localDate(*changed), QDate(2024, 5, 1));
     EXPECT_EQ(chip.text(), QStringLiteral("01-May-24"));
-    EXPECT_EQ(DatePicker::lastRequest()->initial, QDate(2009, 1, 1));
+    EXPECT_EQ(DatePicker::answers().lastRequest()->initial, QDate(2009, 1, 1));
 }
 
 } // namespace

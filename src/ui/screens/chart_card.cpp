@@ -277,22 +277,6 @@ bool SpotCheck::eventFilter(QObject* watched, QEvent* event) {
 // ---------------------------------------------------------------------------------------------
 // PasteChartDialog
 
-namespace {
-
-// The answer for the next question, when a test has set one.
-struct NextPaste {
-    bool set = false;
-    QString text;
-    bool cancelled = false;
-};
-
-NextPaste& nextPaste() {
-    static NextPaste answer;
-    return answer;
-}
-
-} // namespace
-
 PasteChartDialog::PasteChartDialog(QWidget* parent)
     : KvDialog(parent, QStringLiteral("Paste chart")), input_(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("pasteChartDialog"));
@@ -317,21 +301,14 @@ PasteChartDialog::PasteChartDialog(QWidget* parent)
     input_->setFocus();
 }
 
-void PasteChartDialog::setNextAnswer(std::optional<QString> text) {
-    nextPaste() = {true, text.value_or(QString()), !text.has_value()};
-}
-
-void PasteChartDialog::clearNextAnswer() {
-    nextPaste() = {};
+NextAnswer<std::optional<QString>>& PasteChartDialog::answers() {
+    static NextAnswer<std::optional<QString>> answers;
+    return answers;
 }
 
 std::optional<QString> askChartText(QWidget* context) {
-    if (nextPaste().set) {
-        const NextPaste answer = std::exchange(nextPaste(), {});
-        if (answer.cancelled)
-            return std::nullopt;
-        return answer.text;
-    }
+    if (std::optional<std::optional<QString>> answer = PasteChartDialog::answers().take())
+        return *answer;
     std::optional<QString> text;
     {
         // The dialog, and the copy of the pasted text in its input, go when this block ends.

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "engine/tank_chart.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 
 #include <QWidget>
 #include <optional>
@@ -107,10 +107,8 @@ public:
 
     QPlainTextEdit* input() const { return input_; }
 
-    // Test seam: the next question is answered with `text` (nothing: cancelled) without showing
-    // a dialog.
-    static void setNextAnswer(std::optional<QString> text);
-    static void clearNextAnswer();
+    // The answers to askChartText's next questions: the text, or nothing (cancelled).
+    static NextAnswer<std::optional<QString>>& answers();
 
 private:
     QPlainTextEdit* input_;

@@ -1,8 +1,9 @@
 #include "ui/screens/chart_template.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -104,26 +105,27 @@ ChartTemplateDialog::ChartTemplateDialog(QWidget* parent, bool withCopy)
     addBody(scroll, 1);
     if (withCopy)
         copy_ = addButton(QStringLiteral("Copy template"), QStringLiteral("copyTemplateButton"),
-                          [this] { copyTemplate(); });
+                          [this] { accept(); });
     close_ = addButton(QStringLiteral("Close"), QStringLiteral("closeTemplateButton"),
                        [this] { reject(); });
     setFixedWidth(kDialogWidth + 40);
 }
 
-void ChartTemplateDialog::copyTemplate() {
-    QGuiApplication::clipboard()->setText(chartTemplateText());
-    // The notice belongs to the window under the dialog, which stays after the dialog goes.
-    QWidget* window = parentWidget() ? parentWidget()->window() : nullptr;
-    accept();
-    if (window)
-        showMessage(window, QStringLiteral("Template copied."));
+NextAnswer<bool, bool>& ChartTemplateDialog::answers() {
+    static NextAnswer<bool, bool> answers;
+    return answers;
 }
 
-ChartTemplateDialog* openChartTemplate(QWidget* from, bool withCopy) {
-    auto* dialog = new ChartTemplateDialog(from ? from->window() : nullptr, withCopy);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->open();
-    return dialog;
+void openChartTemplate(QWidget* from, bool withCopy) {
+    std::optional<bool> copy = ChartTemplateDialog::answers().take(withCopy);
+    if (!copy) {
+        ChartTemplateDialog dialog(from ? from->window() : nullptr, withCopy);
+        copy = dialog.exec() == QDialog::Accepted;
+    }
+    if (!*copy || !withCopy)
+        return;
+    QGuiApplication::clipboard()->setText(chartTemplateText());
+    showMessage(from, QStringLiteral("Template copied."));
 }
 
 } // namespace korvane

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/notices.h"
+#include "ui/widgets/kv_dialog.h"
 
 #include <QString>
 
@@ -14,7 +14,8 @@ namespace korvane {
 QString chartTemplateText();
 
 // The chart template in a dialog. The tanks screen shows it to read (Close only); the tank
-// editor adds a word on how to save the file and a button that copies the template.
+// editor adds a word on how to save the file and a button that copies the template. The copy
+// button accepts the dialog, Close rejects it.
 class ChartTemplateDialog : public KvDialog {
 public:
     ChartTemplateDialog(QWidget* parent, bool withCopy);
@@ -22,15 +23,17 @@ public:
     QPushButton* copyButton() const { return copy_; } // nullptr without the copy button
     QPushButton* closeButton() const { return close_; }
 
-private:
-    void copyTemplate();
+    // The answers to openChartTemplate's next dialogs (true: copy the template); the request
+    // says whether the dialog offers the copy.
+    static NextAnswer<bool, bool>& answers();
 
+private:
     QPushButton* copy_ = nullptr;
     QPushButton* close_ = nullptr;
 };
 
-// Opens the template dialog over `from`'s window without waiting for it (it is modal to the
-// window and deletes itself when closed), and returns it.
-ChartTemplateDialog* openChartTemplate(QWidget* from, bool withCopy);
+// Shows the template dialog over `from`'s window until it is closed. When the user copies the
+// template, it goes to the clipboard and the window says so.
+void openChartTemplate(QWidget* from, bool withCopy);
 
 } // namespace korvane

@@ -13,8 +13,8 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
+#include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -78,15 +78,13 @@ constexpr int kStockTab = 1;
 // Marks the setup done and lands on a home destination: the root then shows the home, and the
 // setup pages pushed above the first page of `page`'s stack go.
 void endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
-    // Noted first: ending the setup makes the root replace the first setup page.
-    PageStack* stack = stackOf(page);
     HomeTab::instance().setIndex(homeTab);
-    // A refused save is told; the store still holds the change for this run and the root has
-    // already followed it, so the setup pages go either way.
+    // A refused save is told; the store still holds the change for this run and the root
+    // follows it, so the setup pages go either way.
     storeChanged(page, [&notifier] {
         notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
     });
-    if (stack)
+    if (PageStack* stack = stackOf(page))
         stack->popToFirst();
 }
 

@@ -14,9 +14,11 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/file_open.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
-#include "ui/widgets/notices.h"
 #include "ui/widgets/number_field.h"
+#include "ui/widgets/store_change.h"
 #include "ui/widgets/wrap_layout.h"
 
 #include <QCheckBox>

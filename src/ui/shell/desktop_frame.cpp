@@ -6,7 +6,7 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/shell/theme_menu.h"
 #include "ui/shell/window_edges.h"
-#include "ui/widgets/notices.h"
+#include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

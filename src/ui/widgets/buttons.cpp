@@ -68,6 +68,8 @@ BackSquare::BackSquare(bool close, QWidget* parent)
 namespace {
 
 constexpr int kIconGap = 8;
+// One size for the icons of every kind, so that buttons side by side match.
+constexpr int kIconSize = 18;
 
 QString roleName(KvButton::Kind kind) {
     switch (kind) {
@@ -112,13 +114,9 @@ void KvButton::setCompact() {
     updateGeometry();
 }
 
-int KvButton::iconSize() const {
-    return kind_ == Kind::Text ? 18 : 20;
-}
-
 int KvButton::iconsWidth() const {
     const int icons = int(!leading_.isEmpty()) + int(!trailing_.isEmpty());
-    return icons * (iconSize() + kIconGap);
+    return icons * (kIconSize + kIconGap);
 }
 
 QSize KvButton::sizeHint() const {
@@ -162,16 +160,15 @@ void KvButton::paintEvent(QPaintEvent* event) {
     // "&&" stands for one ampersand, as in every button label.
     constexpr int kLabelFlags = Qt::AlignVCenter | Qt::AlignLeft | Qt::TextHideMnemonic;
     const int textWidth = QFontMetrics(font()).size(Qt::TextHideMnemonic, text()).width();
-    const int icon = iconSize();
     const int total = textWidth + iconsWidth();
     int x = (width() - total) / 2;
     const QColor colour = labelColor();
     painter.setRenderHint(QPainter::TextAntialiasing);
     const auto drawGlyph = [&](const QString& glyph) {
-        painter.setFont(iconFont(icon));
+        painter.setFont(iconFont(kIconSize));
         painter.setPen(colour);
-        painter.drawText(QRect(x, 0, icon, height()), Qt::AlignCenter, glyph);
-        x += icon + kIconGap;
+        painter.drawText(QRect(x, 0, kIconSize, height()), Qt::AlignCenter, glyph);
+        x += kIconSize + kIconGap;
     };
     if (!leading_.isEmpty())
         drawGlyph(leading_);

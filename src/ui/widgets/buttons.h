@@ -62,7 +62,6 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    int iconSize() const;
     // The room the icons and their gaps take beside the label.
     int iconsWidth() const;
     QColor labelColor() const;

@@ -54,14 +54,14 @@ void KvCard::paintEvent(QPaintEvent*) {
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(hasFocus() ? kv().focusLine : borderColor(), 1));
     painter.setBrush(fillColor());
-    painter.drawRoundedRect(r, 12, 12);
+    painter.drawRoundedRect(r, kCardRadius, kCardRadius);
     if (pressed_) {
         // Press feedback: a wash of the ink colour over the card.
         QColor wash = kv().ink;
         wash.setAlpha(18);
         painter.setPen(Qt::NoPen);
         painter.setBrush(wash);
-        painter.drawRoundedRect(r, 12, 12);
+        painter.drawRoundedRect(r, kCardRadius, kCardRadius);
     }
 }
 

@@ -22,9 +22,12 @@ private:
     KvRole role_;
 };
 
-// A rounded panel (radius 12, 1-unit line border) filled with a palette role (surface unless
-// told). Children go into content(), a column that stretches them to the card's width. With a
-// tap action the whole card is a button and darkens while pressed.
+// The corner radius of cards, and of dialogs, which are cards over the window.
+inline constexpr int kCardRadius = 12;
+
+// A rounded panel (radius kCardRadius, 1-unit line border) filled with a palette role (surface
+// unless told). Children go into content(), a column that stretches them to the card's width. With
+// a tap action the whole card is a button and darkens while pressed.
 class KvCard : public QWidget {
 public:
     explicit KvCard(int padding = 16, KvRole fill = &KvPalette::surface, QWidget* parent = nullptr);

@@ -3,14 +3,13 @@
 #include "data/format.h"
 #include "ui/text.h"
 #include "ui/theme.h"
+#include "ui/widgets/kv_dialog.h"
 
 #include <QCalendarWidget>
-#include <QDialog>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPushButton>
 #include <QTimeEdit>
-#include <QVBoxLayout>
 
 namespace korvane {
 
@@ -22,115 +21,60 @@ constexpr std::int64_t kMicrosPerSecond = 1'000'000;
 constexpr std::int64_t kChipAheadMicros = 31'622'400 * kMicrosPerSecond;
 constexpr std::int64_t kMomentAheadMicros = 86'400 * kMicrosPerSecond;
 
-std::optional<std::optional<QDate>>& nextDate() {
-    static std::optional<std::optional<QDate>> answer;
-    return answer;
-}
-
-std::optional<DatePicker::Request>& lastDateRequest() {
-    static std::optional<DatePicker::Request> request;
-    return request;
-}
-
-std::optional<std::optional<QTime>>& nextTime() {
-    static std::optional<std::optional<QTime>> answer;
-    return answer;
-}
-
-std::optional<QTime>& lastTimeInitial() {
-    static std::optional<QTime> initial;
-    return initial;
-}
-
-// The row of Cancel and OK under a picker.
-void addDialogButtons(QDialog& dialog, QVBoxLayout* column) {
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
-    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
-    cancel->setObjectName(QStringLiteral("cancelButton"));
-    ok->setObjectName(QStringLiteral("okButton"));
-    for (QPushButton* b : {cancel, ok})
-        b->setProperty("kvRole", QStringLiteral("text"));
-    ok->setDefault(true);
-    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
-    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
-    auto* row = new QHBoxLayout;
-    row->addStretch(1);
-    row->addWidget(cancel);
-    row->addWidget(ok);
-    column->addLayout(row);
+// Cancel and OK under a picker; Enter picks.
+void addPickerButtons(KvDialog& dialog) {
+    dialog.addButton(QStringLiteral("Cancel"), QStringLiteral("cancelButton"),
+                     [&dialog] { dialog.reject(); });
+    dialog
+        .addButton(QStringLiteral("OK"), QStringLiteral("okButton"), [&dialog] { dialog.accept(); })
+        ->setDefault(true);
 }
 
 } // namespace
 
 std::optional<QDate> DatePicker::pick(QWidget* parent, QDate initial, QDate first, QDate last) {
-    lastDateRequest() = Request{initial, first, last};
-    if (nextDate()) {
-        std::optional<QDate> answer = *nextDate();
-        nextDate().reset();
-        return answer;
-    }
-    QDialog dialog(parent ? parent->window() : nullptr);
+    if (std::optional<std::optional<QDate>> answer = answers().take({initial, first, last}))
+        return *answer;
+    KvDialog dialog(parent ? parent->window() : nullptr, QStringLiteral("Choose a date"));
     dialog.setObjectName(QStringLiteral("datePicker"));
-    dialog.setWindowTitle(QStringLiteral("Choose a date"));
-    auto* column = new QVBoxLayout(&dialog);
     auto* calendar = new QCalendarWidget(&dialog);
     calendar->setDateRange(first, last);
     calendar->setSelectedDate(initial);
     calendar->setGridVisible(false);
     calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    column->addWidget(calendar);
-    addDialogButtons(dialog, column);
+    dialog.addBody(calendar, 1);
+    addPickerButtons(dialog);
     QObject::connect(calendar, &QCalendarWidget::activated, &dialog, &QDialog::accept);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return calendar->selectedDate();
 }
 
-void DatePicker::setNextAnswer(std::optional<QDate> picked) {
-    nextDate() = picked;
-}
-
-void DatePicker::clearNextAnswer() {
-    nextDate().reset();
-}
-
-std::optional<DatePicker::Request> DatePicker::lastRequest() {
-    return lastDateRequest();
+NextAnswer<std::optional<QDate>, DatePicker::Request>& DatePicker::answers() {
+    static NextAnswer<std::optional<QDate>, Request> answers;
+    return answers;
 }
 
 std::optional<QTime> TimePicker::pick(QWidget* parent, QTime initial) {
-    lastTimeInitial() = initial;
-    if (nextTime()) {
-        std::optional<QTime> answer = *nextTime();
-        nextTime().reset();
-        return answer;
-    }
-    QDialog dialog(parent ? parent->window() : nullptr);
+    if (std::optional<std::optional<QTime>> answer = answers().take(initial))
+        return *answer;
+    KvDialog dialog(parent ? parent->window() : nullptr, QStringLiteral("Choose a time"));
     dialog.setObjectName(QStringLiteral("timePicker"));
-    dialog.setWindowTitle(QStringLiteral("Choose a time"));
-    auto* column = new QVBoxLayout(&dialog);
     auto* edit = new QTimeEdit(initial, &dialog);
     // Always the 24-hour clock, whatever the system's preference.
     edit->setDisplayFormat(QStringLiteral("HH:mm"));
     edit->setFont(monoFont(20, 600));
-    column->addWidget(edit);
-    addDialogButtons(dialog, column);
+    dialog.addBody(edit);
+    addPickerButtons(dialog);
     edit->setFocus();
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return edit->time();
 }
 
-void TimePicker::setNextAnswer(std::optional<QTime> picked) {
-    nextTime() = picked;
-}
-
-void TimePicker::clearNextAnswer() {
-    nextTime().reset();
-}
-
-std::optional<QTime> TimePicker::lastInitial() {
-    return lastTimeInitial();
+NextAnswer<std::optional<QTime>, QTime>& TimePicker::answers() {
+    static NextAnswer<std::optional<QTime>, QTime> answers;
+    return answers;
 }
 
 QDate localDate(const DateTime& at) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "data/seam.h"
 
 #include <QAbstractButton>
 #include <QDate>
@@ -10,8 +11,7 @@
 
 namespace korvane {
 
-// The calendar dialog that picks one day between `first` and `last`. Tests answer it through
-// setNextAnswer, so no dialog opens.
+// The calendar dialog that picks one day between `first` and `last`.
 class DatePicker {
 public:
     struct Request {
@@ -23,20 +23,18 @@ public:
     // The picked day, or nothing when the user cancelled.
     static std::optional<QDate> pick(QWidget* parent, QDate initial, QDate first, QDate last);
 
-    // Test seam: the next pick returns `picked` (nothing: as if cancelled) without a dialog.
-    static void setNextAnswer(std::optional<QDate> picked);
-    static void clearNextAnswer();
-    // What the last pick was asked with (shown or answered through the seam).
-    static std::optional<Request> lastRequest();
+    // The answers to the next picks: a day, or nothing (cancelled).
+    static NextAnswer<std::optional<QDate>, Request>& answers();
 };
 
-// The 24-hour time dialog with typed entry (hour and minute). Same seam as DatePicker.
+// The 24-hour time dialog with typed entry (hour and minute).
 class TimePicker {
 public:
     static std::optional<QTime> pick(QWidget* parent, QTime initial);
-    static void setNextAnswer(std::optional<QTime> picked);
-    static void clearNextAnswer();
-    static std::optional<QTime> lastInitial();
+
+    // The answers to the next picks (a time, or nothing: cancelled); the request is the time the
+    // dialog starts with.
+    static NextAnswer<std::optional<QTime>, QTime>& answers();
 };
 
 // The earliest day any picker offers.

@@ -4,9 +4,11 @@
 #include "data/storage.h"
 #include "engine/text.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <string>
 #include <string_view>
 
@@ -14,15 +16,51 @@ namespace korvane {
 
 namespace {
 
-OpenFileHook& hook() {
-    static OpenFileHook installed;
-    return installed;
+// The folder of the last file chosen in a file dialog; empty until one is.
+QString& lastFolder() {
+    static QString folder;
+    return folder;
 }
 
 } // namespace
 
-void setOpenFileHook(OpenFileHook replacement) {
-    hook() = std::move(replacement);
+QString FileDialog::startFolder() {
+    if (!lastFolder().isEmpty())
+        return lastFolder();
+    // Not the folder the program was started from, which is seldom where the user keeps files.
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return documents.isEmpty() ? QDir::homePath() : documents;
+}
+
+void FileDialog::forgetFolder() {
+    lastFolder().clear();
+}
+
+NextAnswer<std::optional<QString>, FileDialogRequest>& FileDialog::answers() {
+    static NextAnswer<std::optional<QString>, FileDialogRequest> answers;
+    return answers;
+}
+
+std::optional<QString> FileDialog::ask(QWidget* parent, FileDialogRequest::Mode mode,
+                                       const QString& caption, const QString& filter,
+                                       const QString& suggestedName) {
+    const bool save = mode == FileDialogRequest::Mode::save;
+    QString start = startFolder();
+    if (save && !suggestedName.isEmpty())
+        start = QDir(start).filePath(suggestedName);
+    std::optional<QString> chosen;
+    if (std::optional<std::optional<QString>> answer =
+            answers().take({mode, caption, start, filter})) {
+        chosen = *answer;
+    } else {
+        const QString path = save ? QFileDialog::getSaveFileName(parent, caption, start, filter)
+                                  : QFileDialog::getOpenFileName(parent, caption, start, filter);
+        if (!path.isEmpty())
+            chosen = path;
+    }
+    if (chosen)
+        lastFolder() = QFileInfo(*chosen).absolutePath();
+    return chosen;
 }
 
 OpenedFile readWholeFile(const QString& path) {
@@ -44,12 +82,11 @@ OpenedFile readWholeFile(const QString& path) {
 }
 
 std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption, const QString& filter) {
-    if (hook())
-        return hook()(filter);
-    const QString path = QFileDialog::getOpenFileName(parent, caption, {}, filter);
-    if (path.isEmpty())
+    const std::optional<QString> path =
+        FileDialog::ask(parent, FileDialogRequest::Mode::open, caption, filter);
+    if (!path)
         return std::nullopt;
-    return readWholeFile(path);
+    return readWholeFile(*path);
 }
 
 QString decodeText(const QByteArray& bytes) {

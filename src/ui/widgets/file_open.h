@@ -1,8 +1,9 @@
 #pragma once
 
+#include "data/seam.h"
+
 #include <QByteArray>
 #include <QString>
-#include <functional>
 #include <optional>
 
 class QWidget;
@@ -18,18 +19,40 @@ struct OpenedFile {
 // The one filter group of the chart files.
 inline constexpr const char* kChartFileFilter = "Chart (CSV) (*.csv *.txt)";
 
-// Asks the user for a file with the platform's open dialog and reads it whole. Nothing when the
-// dialog is cancelled; FileError (data/storage.h) with the reason when the file cannot be read.
+// What the program asks the platform's file dialog: a file to open or a place to save one.
+struct FileDialogRequest {
+    enum class Mode { open, save };
+    Mode mode = Mode::open;
+    QString caption;
+    // Where the dialog starts: a folder, or for a save the folder with the suggested file name.
+    QString start;
+    QString filter;
+};
+
+// The file dialogs of the program. Each starts in the folder of the file last chosen in this run,
+// opened or saved, and at first in the user's documents folder.
+class FileDialog {
+public:
+    // Asks with the platform's dialog: the chosen path, or nothing when it is cancelled. For a
+    // save, `suggestedName` is the file name the dialog offers.
+    static std::optional<QString> ask(QWidget* parent, FileDialogRequest::Mode mode,
+                                      const QString& caption, const QString& filter,
+                                      const QString& suggestedName = {});
+    // The answers to the next dialogs: a path, or nothing (cancelled).
+    static NextAnswer<std::optional<QString>, FileDialogRequest>& answers();
+    // The folder the next dialog starts in.
+    static QString startFolder();
+    // Starts over from the documents folder, as a new run does.
+    static void forgetFolder();
+};
+
+// Asks the user for a file with the open dialog and reads it whole. Nothing when the dialog is
+// cancelled; FileError (data/storage.h) with the reason when the file cannot be read.
 std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption,
                                    const QString& filter = QString::fromLatin1(kChartFileFilter));
 
 // Reads the file at `path` whole; FileError with the reason when it cannot.
 OpenedFile readWholeFile(const QString& path);
-
-// What openFile does instead of showing the dialog, until reset with an empty function. Tests
-// answer with a file, with nothing (cancelled), or throw FileError; the hook is given the filter.
-using OpenFileHook = std::function<std::optional<OpenedFile>(const QString& filter)>;
-void setOpenFileHook(OpenFileHook hook);
 
 // The text of a file read as a chart or other text: UTF-16 (little or big endian) when it begins
 // with that byte-order mark, as spreadsheets save "Unicode text"; otherwise UTF-8. A leading

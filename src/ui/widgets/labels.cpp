@@ -47,6 +47,43 @@ QColor KvLabel::color() const {
     return c;
 }
 
+bool KvLabel::cutsToFit() const {
+    if (elide_)
+        return true;
+    const QString family = font().family();
+    return !wordWrap() && !text().contains(QLatin1Char('\n')) &&
+           family != iconFamily(IconStyle::Filled) && family != iconFamily(IconStyle::Outlined);
+}
+
+QString KvLabel::shownText() const {
+    if (!cutsToFit())
+        return text();
+    return QFontMetrics(font()).elidedText(text(), Qt::ElideRight, contentsRect().width());
+}
+
+QSize KvLabel::minimumSizeHint() const {
+    QSize hint = QLabel::minimumSizeHint();
+    if (cutsToFit()) {
+        const QMargins m = contentsMargins();
+        const int ellipsis = QFontMetrics(font()).horizontalAdvance(QChar(0x2026)) + m.left() +
+                             m.right() + 2 * margin();
+        hint.setWidth(std::min(hint.width(), ellipsis));
+    }
+    return hint;
+}
+
+void KvLabel::setCutTip(bool cut) {
+    // A tooltip someone else gave the label stays.
+    if (cut && (cutTip_ || toolTip().isEmpty())) {
+        if (toolTip() != text())
+            setToolTip(text());
+        cutTip_ = true;
+    } else if (!cut && cutTip_) {
+        setToolTip({});
+        cutTip_ = false;
+    }
+}
+
 void KvLabel::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setFont(font());
@@ -54,9 +91,10 @@ void KvLabel::paintEvent(QPaintEvent*) {
     const QRect r = contentsRect();
     const QFontMetrics fm(font());
     const QString shown = text();
-    if (elide_) {
-        painter.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine,
-                         fm.elidedText(shown, Qt::ElideRight, r.width()));
+    if (cutsToFit()) {
+        const QString cut = shownText();
+        setCutTip(cut != shown);
+        painter.drawText(r, static_cast<int>(alignment()) | Qt::TextSingleLine, cut);
         return;
     }
     if (!wordWrap()) {
@@ -139,24 +177,41 @@ QSize BigValue::minimumSizeHint() const {
     return {0, sizeHint().height()};
 }
 
+BigValue::Fit BigValue::fit() const {
+    // Shrink the whole line (value and unit together) when the width is short; below the least
+    // scale that still reads as the big number, cut the value instead.
+    const int natural = sizeHint().width();
+    const double scale =
+        natural > width() && natural > 0 ? std::max(double(width()) / natural, kMinScale) : 1.0;
+    const int unitWidth =
+        unit_.isEmpty() ? 0 : kUnitGap + QFontMetrics(sansFont(15)).horizontalAdvance(unit_);
+    const QFontMetrics vm(bigValueFont(size_));
+    const int room = std::max(0, static_cast<int>(width() / scale) - unitWidth);
+    if (vm.horizontalAdvance(value_) <= room)
+        return {scale, value_};
+    return {scale, vm.elidedText(value_, Qt::ElideRight, room)};
+}
+
+QString BigValue::shownValue() const {
+    return fit().value;
+}
+
 void BigValue::paintEvent(QPaintEvent*) {
+    const Fit shown = fit();
+    setToolTip(shown.value == value_ ? QString() : value_);
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    const QSize natural = sizeHint();
-    // Shrink the whole line (value and unit together) when the width is short.
-    const double scale =
-        natural.width() > width() && natural.width() > 0 ? double(width()) / natural.width() : 1.0;
-    painter.scale(scale, scale);
+    painter.scale(shown.scale, shown.scale);
     const QFont vf = bigValueFont(size_);
     const QFontMetrics vm(vf);
     const int baseline = vm.ascent();
     painter.setFont(vf);
     painter.setPen(kvGold());
-    painter.drawText(0, baseline, value_);
+    painter.drawText(0, baseline, shown.value);
     if (!unit_.isEmpty()) {
         painter.setFont(sansFont(15));
         painter.setPen(kv().heroMuted);
-        painter.drawText(vm.horizontalAdvance(value_) + kUnitGap, baseline, unit_);
+        painter.drawText(vm.horizontalAdvance(shown.value) + kUnitGap, baseline, unit_);
     }
 }
 
@@ -167,6 +222,8 @@ LabeledValue::LabeledValue(const QString& label, const QString& value, bool onHe
       value_(new KvLabel(value, onHero ? &KvPalette::heroInk : &KvPalette::ink, this)) {
     label_->setFont(sansFont(12));
     value_->setFont(monoFont(size, 600));
+    // The columns of a row of values share its width by their stretch, whatever the figures.
+    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);

@@ -78,6 +78,10 @@ std::optional<QString> NumberInputFormatter::filter(const QString& proposed, int
                      : QStringLiteral("^%1[0-9]*$").arg(sign);
     if (!QRegularExpression(pattern).match(text).hasMatch())
         return std::nullopt;
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    const QStringView integerPart = QStringView(text).left(point < 0 ? text.size() : point);
+    if (integerPart.size() - (integerPart.startsWith(QLatin1Char('-')) ? 1 : 0) > kMaxIntegerDigits)
+        return std::nullopt;
     if (decimals > 0)
         return text; // the caret stays where the edit put it
     const bool negative = text.startsWith(QLatin1Char('-'));

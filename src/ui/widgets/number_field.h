@@ -12,9 +12,14 @@ namespace korvane {
 // The edit filter of number fields. Each proposed text is normalised (U+2212 becomes "-") and
 // either taken or refused whole, in which case the field keeps its old text and caret. Decimal
 // fields take at most `decimals` digits after one point and never a comma; integer fields drop
-// commas, regroup the digits in thousands as the user types and put the caret at the end.
+// commas, regroup the digits in thousands as the user types and put the caret at the end. No
+// field takes more than kMaxIntegerDigits digits before the point.
 class NumberInputFormatter : public QValidator {
 public:
+    // Nine digits hold every real tank, dip and volume (below a thousand million); a longer
+    // number is a slip of the keyboard that would spill out of every list and card.
+    static constexpr int kMaxIntegerDigits = 9;
+
     NumberInputFormatter(int decimals, bool allowNegative, QObject* parent = nullptr);
 
     // The text the field takes for a proposed text, or nothing when the edit is refused.

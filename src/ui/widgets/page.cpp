@@ -7,6 +7,7 @@
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace korvane {
@@ -130,8 +131,15 @@ Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     scroll_->setWidget(body_);
     scroll_->viewport()->setAutoFillBackground(false);
     body_->setAutoFillBackground(false);
+    // The scroll bar, when it shows, takes its width out of the right padding, so the content
+    // keeps its edges whether or not the page scrolls.
+    QScrollBar* bar = scroll_->verticalScrollBar();
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int minimum, int maximum) {
+        const int gutter = maximum > minimum ? bar->sizeHint().width() : 0;
+        bodyLayout_->setContentsMargins(kPagePadding, 8, kPagePadding - gutter, kPagePadding);
+    });
 
-    barHolder_->setObjectName(QStringLiteral("pageActionBar"));
+    barHolder_->setObjectName(QLatin1String(kActionBarName));
     barLayout_->setContentsMargins(kPagePadding, 8, kPagePadding, kPagePadding);
     barHolder_->hide();
     barRule_->hide();
@@ -159,6 +167,15 @@ void Page::setActionBar(QWidget* bar, bool ruled) {
         barLayout_->addWidget(actionBar_);
     barHolder_->setVisible(actionBar_ != nullptr);
     barRule_->setVisible(actionBar_ != nullptr && ruled);
+}
+
+QRect Page::actionBarArea() const {
+    if (!actionBar_)
+        return {};
+    QRect area = barHolder_->geometry();
+    if (barRule_->isVisibleTo(this))
+        area = area.united(barRule_->geometry());
+    return area;
 }
 
 void Page::setBackButton(bool close) {

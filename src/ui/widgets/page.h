@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 #include <functional>
 
@@ -44,6 +45,9 @@ private:
     BackSquare* back_ = nullptr;
 };
 
+// The object name of the band that holds a page's action bar.
+inline constexpr const char* kActionBarName = "pageActionBar";
+
 // The shape of every page: a header over a scroll area that holds the content, and an optional
 // bar fixed at the bottom for the page's main action. Subclasses add their controls to
 // bodyLayout() and re-read the store in refresh().
@@ -64,6 +68,9 @@ public:
     // along the bar's top. The page takes ownership.
     void setActionBar(QWidget* bar, bool ruled = false);
     QWidget* actionBar() const { return actionBar_; }
+    // The band at the bottom that holds the action bar, with its padding and rule, in this page's
+    // coordinates; empty without a bar. What floats over the page keeps clear of it.
+    QRect actionBarArea() const;
 
     // Gives the header a back square (or a close square) that asks this page to close.
     void setBackButton(bool close = false);

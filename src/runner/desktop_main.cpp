@@ -1,0 +1,48 @@
+#include "runner/desktop_main.h"
+
+#include "app/korvane_app.h"
+#include "app/save_hooks.h"
+#include "app/startup.h"
+#include "data/store.h"
+#include "runner/title_bar_theme.h"
+#include "runner/window_geometry.h"
+#include "runner/windows_runner.h"
+
+#include <QApplication>
+#include <QScreen>
+
+namespace korvane {
+
+int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)>& beforeShow) {
+    WindowsProcess process;
+    setApplicationIdentity();
+    QApplication app(argc, argv);
+
+    std::unique_ptr<AppStore> store = openStore(dataFolder());
+    if (!store)
+        return 0; // another copy holds the data; it keeps running, this one ends untouched
+
+    KorvaneApp window(app, *store);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        QRect geometry = firstWindowGeometry(*screen);
+        // On a small screen the window's minimum is more than its share of the screen: centre
+        // the size it really takes.
+        const QSize size = geometry.size().expandedTo(window.minimumSize());
+        if (size != geometry.size()) {
+            geometry.setSize(size);
+            geometry.moveCenter(screen->availableGeometry().center());
+        }
+        window.setGeometry(geometry);
+    }
+    const SeamScope saving = installSaveHooks(&window);
+    // Drawn once before it is shown, so the first frame on screen is complete.
+    window.ensurePolished();
+    window.grab();
+    if (beforeShow)
+        beforeShow(window);
+    window.show();
+    installTitleBarThemeFollower(window.windowHandle());
+    return app.exec();
+}
+
+} // namespace korvane
