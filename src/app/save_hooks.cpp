@@ -5,8 +5,8 @@
 #include "ui/widgets/file_open.h"
 
 #include <QPointer>
-#include <QWidget>
 #include <QStringList>
+#include <QWidget>
 
 namespace korvane {
 namespace {
