@@ -138,13 +138,13 @@ QString hex(const QColor& colour) {
 }
 
 // The one stylesheet of the program. Only the standard controls are styled here; the shared
-// controls paint themselves from kv(). Every kind of button has the one label style of the
-// base QPushButton rule (15 px semibold); the kinds differ in fill, border and height only. Widgets
-// opt into a variant through the dynamic property kvRole ("page", "primary", "tonal", "secondary",
-// "text", "segment", "divider") and fields into the error border through kvError. Qt draws borders
-// in whole pixels: the 1.5-unit lines of the design are 2 pixels for outlined buttons (they must
-// read as outlined) and 1 pixel for fields, whose focused border of 2 pixels gives back the
-// difference in padding so that the text does not move.
+// controls paint themselves from kv(). Each kind of button has the theme's label style for its
+// kind: filled buttons (primary and tonal) 16 px bold, outlined ones 15 px bold, text buttons
+// 14 px semibold. Widgets opt into a variant through the dynamic property kvRole ("page",
+// "primary", "tonal", "secondary", "text", "segment", "divider") and fields into the error border
+// through kvError. Qt draws borders in whole pixels: the 1.5-unit lines of the design are 2 pixels
+// for outlined buttons (they must read as outlined) and 1 pixel for fields, whose focused border
+// of 2 pixels gives back the difference in padding so that the text does not move.
 QString styleSheetFor(const KvPalette& p) {
     QString css = QStringLiteral(R"(
 QMainWindow, QWidget[kvRole="page"] {
@@ -186,24 +186,25 @@ QComboBox QAbstractItemView {
 }
 QPushButton {
     background-color: transparent; color: @ink; border: 2px solid @ink; border-radius: 12px;
-    min-width: 60px; min-height: 48px; padding: 0 20px; font-size: 15px; font-weight: 600;
+    min-width: 60px; min-height: 48px; padding: 0 20px; font-size: 15px; font-weight: 700;
 }
 QPushButton:hover { background-color: @highlight; }
 QPushButton:disabled { color: @muted; border-color: @fieldLine; }
 QPushButton[kvRole="primary"] {
     background-color: @primary; color: @onPrimary; border: none; min-height: 52px;
-    min-width: 64px;
+    min-width: 64px; font-size: 16px;
 }
 QPushButton[kvRole="primary"]:disabled { background-color: @fieldLine; color: @muted; }
 QPushButton[kvRole="text"] {
     background-color: transparent; color: @accentInk; border: none; min-height: 0; min-width: 0;
-    padding: 6px 8px;
+    padding: 6px 8px; font-size: 14px; font-weight: 600;
 }
 QPushButton[kvRole="text"]:hover { background-color: @highlight; }
 QPushButton[kvRole="secondary"] { border: 2px solid @fieldLine; }
 QPushButton[kvRole="secondary"]:disabled { border-color: @divider; }
 QPushButton[kvRole="tonal"] {
     background-color: @highlight; color: @ink; border: none; min-height: 44px; padding: 0 16px;
+    font-size: 16px;
 }
 QPushButton[kvRole="tonal"]:hover { background-color: @noticeBg; }
 QPushButton[kvRole="tonal"]:disabled { background-color: @divider; color: @muted; }

@@ -352,35 +352,39 @@ TEST(Controls, SquareButtonWithoutActionIsDisabled) {
     EXPECT_EQ(live.toolTip(), QStringLiteral("Add"));
 }
 
-TEST(Controls, EveryButtonKindHasOneLabelStyleAndIconSize) {
+// Each kind takes the theme's label style for its kind, and every kind the same icon size, so
+// that buttons of different kinds side by side still match.
+TEST(Controls, EveryButtonKindHasItsThemeLabelAndOneIconSize) {
     QWidget host;
     host.setStyleSheet(buildTheme(Brightness::Light).styleSheet);
-    struct Look {
+    struct Case {
+        KvButton::Kind kind;
         int pixelSize;
         int weight;
-        int iconRoom; // what a leading icon adds to the width
     };
-    std::optional<Look> first;
-    for (const KvButton::Kind kind :
-         {KvButton::Kind::Primary, KvButton::Kind::Tonal, KvButton::Kind::Outlined,
-          KvButton::Kind::Secondary, KvButton::Kind::Text}) {
+    const Case cases[] = {
+        {KvButton::Kind::Primary, 16, QFont::Bold},  {KvButton::Kind::Tonal, 16, QFont::Bold},
+        {KvButton::Kind::Outlined, 15, QFont::Bold}, {KvButton::Kind::Secondary, 15, QFont::Bold},
+        {KvButton::Kind::Text, 14, QFont::DemiBold},
+    };
+    std::optional<int> iconRoom; // what a leading icon adds to the width
+    for (const Case& c : cases) {
         for (const bool compact : {false, true}) {
-            SCOPED_TRACE(testing::Message() << int(kind) << (compact ? " compact" : ""));
-            auto* plain = new KvButton(kind, QStringLiteral("Paste"), &host);
-            auto* withIcon = new KvButton(kind, QStringLiteral("Paste"), &host);
+            SCOPED_TRACE(testing::Message() << int(c.kind) << (compact ? " compact" : ""));
+            auto* plain = new KvButton(c.kind, QStringLiteral("Paste"), &host);
+            auto* withIcon = new KvButton(c.kind, QStringLiteral("Paste"), &host);
             withIcon->setLeadingIcon(QStringLiteral("content_paste"));
             for (KvButton* button : {plain, withIcon}) {
                 if (compact)
                     button->setCompact();
                 button->ensurePolished();
             }
-            const Look look{plain->font().pixelSize(), plain->font().weight(),
-                            withIcon->sizeHint().width() - plain->sizeHint().width()};
-            if (!first)
-                first = look;
-            EXPECT_EQ(look.pixelSize, first->pixelSize);
-            EXPECT_EQ(look.weight, first->weight);
-            EXPECT_EQ(look.iconRoom, first->iconRoom);
+            EXPECT_EQ(plain->font().pixelSize(), c.pixelSize);
+            EXPECT_EQ(plain->font().weight(), c.weight);
+            const int room = withIcon->sizeHint().width() - plain->sizeHint().width();
+            if (!iconRoom)
+                iconRoom = room;
+            EXPECT_EQ(room, *iconRoom);
         }
     }
 }
