@@ -109,17 +109,7 @@ void appendWarnings(std::string& out, const std::vector<std::string>& warnings) 
             joined += " | ";
         joined += warning;
     }
-    if (joined.find_first_of(",\"\r\n") == std::string::npos) {
-        out += joined;
-        return;
-    }
-    out += '"';
-    for (const char c : joined) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    out += '"';
+    appendCsvField(out, joined);
 }
 
 void appendResult(std::string& out, const Sample& sample) {

@@ -67,6 +67,22 @@ std::uint64_t wholeNumberArgument(std::string_view text, std::string_view name, 
     return value;
 }
 
+DateTime dayArgument(std::string_view text) {
+    int year = 0, month = 0, day = 0;
+    char dash1 = 0, dash2 = 0, rest = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%4d%c%2d%c%2d%c", &year, &dash1, &month, &dash2, &day, &rest) !=
+            5 ||
+        dash1 != '-' || dash2 != '-' || month < 1 || month > 12 || day < 1 || day > 31 ||
+        copy.size() != 10)
+        throw UsageError("--date \"" + copy + "\" is not a date of the form YYYY-MM-DD");
+    const DateTime noon = DateTime::local(year, month, day, 12);
+    const LocalFields f = noon.localFields();
+    if (f.year != year || f.month != month || f.day != day)
+        throw UsageError("--date \"" + copy + "\" is not a day of the calendar");
+    return noon;
+}
+
 bool ParsedArgs::has(std::string_view name) const {
     return std::any_of(options.begin(), options.end(),
                        [name](const Option& option) { return option.name == name; });
@@ -134,6 +150,20 @@ std::string groupedCount(std::uint64_t count) {
         text += digits[i];
     }
     return text;
+}
+
+void appendCsvField(std::string& out, std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
+        out += text;
+        return;
+    }
+    out += '"';
+    for (const char c : text) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
 }
 
 void Output::flush() {

@@ -4,6 +4,8 @@
 // the option splitter and the buffered writer to standard output. Whole files are read and
 // written with data/file_io, whose FileError ends a run as IoError does.
 
+#include "data/date_time.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -61,6 +63,10 @@ double numberArgument(std::string_view text, std::string_view name);
 std::uint64_t wholeNumberArgument(std::string_view text, std::string_view name, std::uint64_t low,
                                   std::uint64_t high);
 
+// Noon, local time, of the day written YYYY-MM-DD in "--date", or a UsageError naming the
+// argument: `--date "2024-02-30" is not a day of the calendar`.
+DateTime dayArgument(std::string_view text);
+
 // "--name value" or "--name=value" for options with a value, "--name" for flags. Anything else
 // is positional, including negative numbers such as "-18".
 struct OptionSpec {
@@ -93,6 +99,10 @@ void appendLabelled(std::string& out, std::string_view label, std::string_view v
 
 // 1234567 → "1,234,567": the counts of the data commands' reports.
 std::string groupedCount(std::uint64_t count);
+
+// `text` as one CSV field: as it is, or between double quotes with each quote doubled when it
+// holds a separator, a quote or a line break (RFC 4180).
+void appendCsvField(std::string& out, std::string_view text);
 
 // Standard output through one large buffer: the table and CSV commands write megabytes, and a
 // write per line would cost more than computing them. Throws IoError if the write fails.

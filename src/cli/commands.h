@@ -14,6 +14,7 @@ int runChart(Args args);
 int runData(Args args);
 int runDemo(Args args);
 int runReport(Args args);
+int runStock(Args args);
 int runTable(Args args);
 
 // `korvane calc --csv`, reached through runCalc; `defaultWcfOffset` applies to lines without

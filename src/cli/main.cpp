@@ -32,6 +32,7 @@ constexpr std::array kCommands = {
     Command{"data", "import a backup into the program's data, or export one", runData},
     Command{"demo", "write the backup of a realistic demo site", runDemo},
     Command{"report", "make the daily stock or a receipt report from a backup", runReport},
+    Command{"stock", "the stock of every tank on a day, from a backup or a data folder", runStock},
     Command{"table", "print every cell of Table 53B or 54B as CSV", runTable},
 };
 

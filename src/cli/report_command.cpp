@@ -42,22 +42,6 @@ constexpr std::array kOptions = {
     OptionSpec{"--out", true},
 };
 
-DateTime dayArgument(std::string_view text) {
-    int year = 0, month = 0, day = 0;
-    char dash1 = 0, dash2 = 0, rest = 0;
-    const std::string copy(text);
-    if (std::sscanf(copy.c_str(), "%4d%c%2d%c%2d%c", &year, &dash1, &month, &dash2, &day, &rest) !=
-            5 ||
-        dash1 != '-' || dash2 != '-' || month < 1 || month > 12 || day < 1 || day > 31 ||
-        copy.size() != 10)
-        throw UsageError("--date \"" + copy + "\" is not a date of the form YYYY-MM-DD");
-    const DateTime noon = DateTime::local(year, month, day, 12);
-    const LocalFields f = noon.localFields();
-    if (f.year != year || f.month != month || f.day != day)
-        throw UsageError("--date \"" + copy + "\" is not a day of the calendar");
-    return noon;
-}
-
 const Receipt& chooseReceipt(const AppStore& store, const ParsedArgs& parsed) {
     if (const auto id = parsed.last("--receipt")) {
         if (const Receipt* receipt = store.receiptById(std::string(*id)))

@@ -149,15 +149,22 @@ void makeFolder(const fs::path& folder) {
 // The exclusive hold on the data folder: a lock on a file inside it, kept open for the
 // backend's whole life. The operating system drops it when the process ends in any way, so a
 // crashed run never leaves the folder blocked.
+//
+// A reader that must leave the folder as it found it does not create the file: without one, no
+// program has ever held the folder, and the reader goes on without a hold.
 class FolderLock {
 public:
-    explicit FolderLock(const fs::path& folder) {
+    explicit FolderLock(const fs::path& folder, bool create = true) {
         const fs::path file = folder / PrefsBackend::kLockFile;
 #ifdef _WIN32
-        handle_ = ::CreateFileW(file.c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        handle_ =
+            ::CreateFileW(file.c_str(), create ? GENERIC_READ | GENERIC_WRITE : GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          create ? OPEN_ALWAYS : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle_ == INVALID_HANDLE_VALUE) {
+            if (!create && ::GetLastError() == ERROR_FILE_NOT_FOUND) {
+                return;
+            }
             throw StorageError("Could not open the lock file " + utf8(file) + " (error " +
                                std::to_string(::GetLastError()) + ")");
         }
@@ -177,8 +184,12 @@ public:
         // A new open file description per holder, so that a second backend in this very process
         // conflicts as much as another process does. O_CLOEXEC keeps programs that we start from
         // inheriting the hold.
-        fd_ = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        fd_ = create ? ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)
+                     : ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd_ < 0) {
+            if (!create && errno == ENOENT) {
+                return;
+            }
             throw StorageError("Could not open the lock file " + file.string() + ": " +
                                systemMessage(errno));
         }
@@ -196,9 +207,13 @@ public:
 
     ~FolderLock() {
 #ifdef _WIN32
-        ::CloseHandle(handle_);
+        if (handle_ != INVALID_HANDLE_VALUE) {
+            ::CloseHandle(handle_);
+        }
 #else
-        ::close(fd_);
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
 #endif
     }
 
@@ -320,8 +335,10 @@ struct Connection {
     Statement begin, commit, rollback, select, upsert, erase, listKeys;
 
     // Throws StorageError with SQLite's reason alone; the caller names the file.
-    void open(const fs::path& file, int flags) {
-        const std::string name = utf8(file);
+    void open(const fs::path& file, int flags) { openName(utf8(file), flags); }
+
+    // The same for a name in UTF-8, which may be a URI.
+    void openName(const std::string& name, int flags) {
         if (sqlite3_open_v2(name.c_str(), &db.handle, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
             throw StorageError(db.handle ? error() : "out of memory");
@@ -581,12 +598,124 @@ std::string timeStamp() {
     return text;
 }
 
+// SQLite's URI for a file name: "file:" and the absolute path, with the characters that a URI
+// gives a meaning escaped ("%", "?", "#"), and forward slashes on Windows.
+std::string fileUri(const fs::path& path) {
+    std::string uri = "file:";
+#ifdef _WIN32
+    uri += '/'; // before the drive letter
+#endif
+    for (const char c : utf8(path)) {
+        if (c == '%' || c == '?' || c == '#') {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            uri += '%';
+            uri += kHex[static_cast<unsigned char>(c) >> 4];
+            uri += kHex[static_cast<unsigned char>(c) & 0xF];
+#ifdef _WIN32
+        } else if (c == '\\') {
+            uri += '/';
+#endif
+        } else {
+            uri += c;
+        }
+    }
+    return uri;
+}
+
+// A private folder for a copy of the data, removed with everything in it at the end.
+class ScratchFolder {
+public:
+    ScratchFolder() = default;
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    ~ScratchFolder() {
+        if (!path_.empty()) {
+            std::error_code ignored;
+            fs::remove_all(path_, ignored);
+        }
+    }
+
+    const fs::path& make() {
+        const fs::path base = fs::temp_directory_path();
+        for (unsigned attempt = 0;; ++attempt) {
+            const fs::path candidate =
+                base / ("korvane-read-" + timeStamp() + "-" + std::to_string(attempt));
+            std::error_code ec;
+#ifdef _WIN32
+            const bool made = fs::create_directory(candidate, ec);
+#else
+            const bool made = ::mkdir(candidate.c_str(), 0700) == 0;
+            if (!made && errno != EEXIST) {
+                ec.assign(errno, std::generic_category());
+            }
+#endif
+            if (made) {
+                path_ = candidate;
+                return path_;
+            }
+            if (ec || attempt >= 100) {
+                throw StorageError("Could not make a private folder in " + utf8(base) + ": " +
+                                   (ec ? ec.message() : std::string("all names taken")));
+            }
+        }
+    }
+
+private:
+    fs::path path_;
+};
+
+// The data at `path` for reading alone, leaving the folder exactly as it is: SQLite would
+// create its log and index files beside the database even to read it. Without a log the
+// database file alone holds everything, and is read as an immutable file. A log left by a run
+// that did not close the database (a crash) still holds saved changes: then the database and
+// its log are copied to `scratch`, where SQLite may take the log in.
+std::unique_ptr<Connection> connectReadOnly(const fs::path& path, ScratchFolder& scratch,
+                                            std::string& unusable) {
+    if (fs::file_size(path) == 0) {
+        unusable = "The database file " + utf8(path) + " is empty";
+        return nullptr;
+    }
+    const fs::path log = withSuffix(path, "-wal");
+    std::error_code ec;
+    if (fs::is_regular_file(log, ec) && fs::file_size(log, ec) > 0) {
+        const fs::path copy = scratch.make() / PrefsBackend::kDatabaseFile;
+        fs::copy_file(path, copy);
+        fs::copy_file(log, withSuffix(copy, "-wal"));
+        auto connection = connect(copy, unusable);
+        // The reasons name the database that the user knows, not the copy.
+        const std::string copyName = utf8(copy);
+        if (const auto at = unusable.find(copyName); at != std::string::npos) {
+            unusable.replace(at, copyName.size(), utf8(path));
+        }
+        return connection;
+    }
+    auto connection = std::make_unique<Connection>();
+    connection->openName(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    std::string why;
+    switch (ownerOf(connection->db.handle, why)) {
+    case Owner::damaged:
+        unusable = damaged(path, why);
+        return nullptr;
+    case Owner::other:
+        unusable = "The database file " + utf8(path) + " holds no Korvane Pro data";
+        return nullptr;
+    case Owner::oursUnmarked:
+    case Owner::ours:
+        break;
+    }
+    connection->prepareStatements();
+    return connection;
+}
+
 } // namespace
 
 struct PrefsBackend::Impl {
     // Declared first so that it is released last: the next holder of the folder must not meet
     // a connection that is still closing (and checkpointing) the database.
     FolderLock lock;
+    // Where a reader keeps its copy of the data, if it needs one; removed after the connection
+    // to that copy is closed.
+    ScratchFolder scratch;
     // Absent only while the database in place is unusable.
     std::unique_ptr<Connection> connection;
     // Why the database in place cannot be read as ours (it is empty, holds no data of ours, or
@@ -594,8 +723,11 @@ struct PrefsBackend::Impl {
     std::string unusable;
     // The unusable database has been copied, so it may be replaced.
     bool copyKept = false;
+    // Opened by openReadOnly: every write and copy is refused.
+    bool readOnly = false;
 
-    explicit Impl(const fs::path& folder) : lock(folder) {}
+    explicit Impl(const fs::path& folder, bool forReading = false)
+        : lock(folder, !forReading), readOnly(forReading) {}
 
     // A failed read of a database that turns out damaged: nothing more is read from it or
     // written to it, not even at closing.
@@ -670,6 +802,26 @@ std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::
     }
 }
 
+std::unique_ptr<StorageBackend> PrefsBackend::openReadOnly(const fs::path& folder) {
+    auto impl = std::make_unique<Impl>(folder, true);
+    const fs::path path = fs::absolute(folder) / kDatabaseFile;
+    try {
+        if (!fs::is_regular_file(path)) {
+            throw StorageError("there is no such file");
+        }
+        impl->connection = connectReadOnly(path, impl->scratch, impl->unusable);
+    } catch (const std::exception& failure) {
+        throw StorageError("Could not open the database " + utf8(path) + ": " + failure.what());
+    }
+    return std::unique_ptr<StorageBackend>(new PrefsBackend(path, std::move(impl)));
+}
+
+void PrefsBackend::refuseIfReadOnly() const {
+    if (impl_->readOnly) {
+        throw StorageError("The database " + utf8(path_) + " is open for reading only");
+    }
+}
+
 std::optional<std::string> PrefsBackend::read(const std::string& key) {
     Impl& d = *impl_;
     if (!d.unusable.empty()) {
@@ -714,6 +866,7 @@ std::optional<std::string> PrefsBackend::read(const std::string& key) {
 }
 
 void PrefsBackend::apply(const WriteBatch& batch) {
+    refuseIfReadOnly();
     Impl& d = *impl_;
     if (d.unusable.empty()) {
         d.connection->apply(batch);
@@ -768,6 +921,7 @@ std::vector<std::string> PrefsBackend::keys() {
 }
 
 std::string PrefsBackend::preserveCopy() {
+    refuseIfReadOnly();
     Impl& d = *impl_;
     const fs::path folder = path_.parent_path();
     try {

@@ -141,6 +141,14 @@ public:
     static std::unique_ptr<StorageBackend> open(const std::filesystem::path& folder,
                                                 std::string* whyNot = nullptr);
 
+    // The folder's data for reading alone, by a program other than the one that keeps it:
+    // nothing in the folder is created or changed, not even SQLite's log and index files (a log
+    // left by a crash is read from a private copy). Holds the folder as open() does while it
+    // lives (StorageLockedError when another backend holds it); StorageError when there is no
+    // database. A database that cannot be read as ours makes read() raise StorageError as with
+    // open(); apply() and preserveCopy() always raise StorageError.
+    static std::unique_ptr<StorageBackend> openReadOnly(const std::filesystem::path& folder);
+
     ~PrefsBackend() override;
     PrefsBackend(const PrefsBackend&) = delete;
     PrefsBackend& operator=(const PrefsBackend&) = delete;
@@ -162,6 +170,7 @@ public:
 private:
     struct Impl;
     PrefsBackend(std::filesystem::path path, std::unique_ptr<Impl> impl);
+    void refuseIfReadOnly() const;
     std::filesystem::path path_;
     std::unique_ptr<Impl> impl_;
 };

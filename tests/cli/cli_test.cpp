@@ -250,6 +250,7 @@ TEST_F(Cli, EveryCommandHasHelp) {
         {"data", "import", "--help"},
         {"data", "export", "--help"},
         {"demo", "--help"},
+        {"stock", "--date", "x", "--help"},
     };
     for (const auto& args : cases) {
         const Outcome run = korvane(args);

@@ -1,0 +1,119 @@
+#include "cli/data_folder.h"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+namespace korvane::cli {
+
+namespace fs = std::filesystem;
+
+// The per-user application-data folder of the organisation "Tolvey Labs" and the application
+// "Korvane Pro", as the program's toolkit names it on each system.
+std::optional<fs::path> defaultDataFolder() {
+#ifdef _WIN32
+    wchar_t* appData = nullptr;
+    std::size_t length = 0;
+    if (_wdupenv_s(&appData, &length, L"APPDATA") != 0 || appData == nullptr)
+        return std::nullopt;
+    const std::unique_ptr<wchar_t, decltype(&std::free)> owned(appData, &std::free);
+    if (*appData == L'\0')
+        return std::nullopt;
+    return fs::path(appData) / L"Tolvey Labs" / L"Korvane Pro";
+#else
+    fs::path base;
+    // A relative XDG_DATA_HOME is invalid by the XDG rules, and ignored like an unset one.
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    if (xdg != nullptr && fs::path(xdg).is_absolute()) {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || *home == '\0')
+            return std::nullopt;
+#ifdef __APPLE__
+        base = fs::path(home) / "Library" / "Application Support";
+#else
+        base = fs::path(home) / ".local" / "share";
+#endif
+    }
+    return base / "Tolvey Labs" / "Korvane Pro";
+#endif
+}
+
+std::string shown(const fs::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::string quoted(const fs::path& path) {
+    std::string text = "\"";
+    text += shown(path);
+    text += '"';
+    return text;
+}
+
+fs::path dataFolder(const ParsedArgs& parsed) {
+    if (const auto dir = parsed.last("--data-dir")) {
+        if (dir->empty())
+            throw UsageError("--data-dir needs a folder");
+        return fs::path(std::string(*dir));
+    }
+    if (auto folder = defaultDataFolder())
+        return *folder;
+    throw UsageError("cannot tell where Korvane Pro keeps its data here; give --data-dir");
+}
+
+std::unique_ptr<AppStore> openStore(const fs::path& folder) {
+    std::unique_ptr<StorageBackend> backend;
+    std::string whyNot;
+    try {
+        backend = PrefsBackend::open(folder, &whyNot);
+    } catch (const StorageError& error) {
+        throw IoError(error.what());
+    }
+    if (!backend->persistent()) {
+        std::string message = "cannot use the data folder " + quoted(folder);
+        if (!whyNot.empty())
+            message += ": " + whyNot;
+        throw IoError(message);
+    }
+    // The store's one diagnostic line is for the program's log; here the problem is reported
+    // with the rest of the outcome.
+    const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
+    return AppStore::open(std::move(backend));
+}
+
+void requireData(const fs::path& folder) {
+    // Opening an empty folder would create an empty database; figures of nothing help nobody.
+    std::error_code error;
+    if (!fs::exists(folder / PrefsBackend::kDatabaseFile, error))
+        throw IoError("there is no Korvane Pro data in " + quoted(folder));
+}
+
+std::unique_ptr<AppStore> openStoreForReading(const fs::path& folder) {
+    requireData(folder);
+    std::unique_ptr<StorageBackend> backend;
+    try {
+        backend = PrefsBackend::openReadOnly(folder);
+    } catch (const StorageError& error) {
+        throw IoError(error.what());
+    }
+    const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
+    auto store = AppStore::open(std::move(backend));
+    if (const auto& problem = store->loadProblem())
+        throw IoError(loadProblemText(*problem));
+    return store;
+}
+
+std::string loadProblemText(const LoadProblem& problem) {
+    std::string text = "the saved data could not be read completely (";
+    text += problem.error;
+    text += ")";
+    if (!problem.copyLocation.empty()) {
+        text += "; a copy of it as it was is kept at ";
+        text += problem.copyLocation;
+    }
+    return text;
+}
+
+} // namespace korvane::cli

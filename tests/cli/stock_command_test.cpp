@@ -1,0 +1,186 @@
+// `korvane stock` through the real binary: a small site's stock on a day, from a backup and from a
+// data folder that must stay as it was.
+
+#include "data/storage.h"
+#include "data/store.h"
+#include "run_process.h"
+#include "support/records.h"
+
+#include <chrono>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvane {
+namespace {
+
+using test::Outcome;
+using test::readFile;
+namespace fs = std::filesystem;
+
+class StockCommand : public test::CliTest {
+protected:
+    // Four tanks on 5 March 2026: one dipped twice that day, one carried from the 3rd (its name
+    // needs quoting in CSV), one whose density is outside the tables (no mass, so not in the
+    // totals) and one first dipped the day after. Returns the backup's path.
+    std::string site() const {
+        auto store = AppStore::open(std::make_unique<MemoryBackend>());
+        Plant plant = records::plant("p1", "Acme Power");
+        plant.site = "North yard";
+        store->savePlant(plant);
+        const auto chart = records::straightChart(10, 100, 5000);
+        const std::vector<std::string> names = {"Tank 1", "Day, \"B\"", "Tank 3", "Tank 4"};
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            Tank tank = records::tank("t" + std::to_string(i + 1), "p1", names[i], chart);
+            tank.sortOrder = static_cast<int>(i);
+            store->saveTank(tank);
+        }
+        const auto add = [&](std::string id, std::string tankId, int day, int hour, int minute,
+                             std::int64_t dip, double vol, double dens = 850) {
+            Reading reading =
+                records::reading(std::move(id), std::move(tankId),
+                                 DateTime::local(2026, 3, day, hour, minute), vol, dens);
+            reading.dip = dip;
+            store->addReading(reading);
+        };
+        add("r1", "t1", 4, 7, 5, 200, 10000);
+        add("r2", "t1", 5, 8, 0, 240, 12000);
+        add("r3", "t1", 5, 6, 30, 230, 11500); // earlier on the day: not the one in force
+        add("r4", "t2", 3, 6, 30, 1100, 5000);
+        add("r5", "t3", 5, 9, 15, 30, 1500, 1200);
+        add("r6", "t4", 6, 7, 0, 1000, 50000);
+        const std::string path = temp("site.kvbak");
+        test::writeFile(path, store->exportBackup());
+        return path;
+    }
+};
+
+// At 15 °C and 850 kg/m³ the VCF is 1 and the WCF 0.8489: 12,000 L are 10.187 MT, 5,000 L are
+// 4.245 MT (4.2445 rounded half up).
+constexpr std::string_view kFifthOfMarch =
+    "Acme Power  \u00B7  North yard \u2014 stock on 05-Mar-26\n"
+    "Tank                    Dip mm  Time                      Volume L  d15 kg/m\u00B3     VCF"
+    "   Net L     WCF  Mass MT  Usable MT\n"
+    "Tank 1                     240  08:00                       12,000      850.0  1.0000"
+    "  12,000  0.8489   10.187     10.187\n"
+    "Day, \"B\"                 1,100  03-Mar-26 06:30  carried     5,000      850.0  1.0000"
+    "   5,000  0.8489    4.245      4.245\n"
+    "Tank 3                      30  09:15                        1,500          \u2014       "
+    "\u2014"
+    "       \u2014       \u2014        \u2014          \u2014\n"
+    "Tank 4                       \u2014  \u2014                                \u2014          "
+    "\u2014"
+    "       \u2014       \u2014       \u2014        \u2014          \u2014\n"
+    "Site total  \u00B7  2 tanks                                      17,000                     "
+    "17,000           14.432     14.432\n";
+
+constexpr std::string_view kFifthOfMarchCsv =
+    "tank,dip_mm,time,carried,volume_l,density15_kg_m3,vcf,net_volume_l,wcf,mass_mt,usable_mt\n"
+    "Tank 1,240,2026-03-05T08:00,no,12000,850.0,1.0000,12000,0.8489,10.187,10.187\n"
+    "\"Day, \"\"B\"\"\",1100,2026-03-03T06:30,yes,5000,850.0,1.0000,5000,0.8489,4.245,4.245\n"
+    "Tank 3,30,2026-03-05T09:15,no,1500,,,,,,\n"
+    "Tank 4,,,,,,,,,,\n"
+    "Site total,,,,17000,,,17000,,14.432,14.432\n";
+
+TEST_F(StockCommand, ShowsEachTankOnTheDayAndTheTotals) {
+    const std::string backup = site();
+    struct Case {
+        std::vector<std::string> args;
+        std::string_view out;
+    };
+    const std::vector<Case> cases = {
+        {{"--date", "2026-03-05"}, kFifthOfMarch},
+        {{"--date=2026-03-05", "--csv"}, kFifthOfMarchCsv},
+        // Before any reading: every figure unknown, nothing carried, totals of nothing.
+        {{"--date", "2026-03-02"},
+         "Acme Power  \u00B7  North yard \u2014 stock on 02-Mar-26\n"
+         "Tank                    Dip mm  Time  Volume L  d15 kg/m\u00B3  VCF  Net L  WCF  Mass MT"
+         "  Usable MT\n"
+         "Tank 1                       \u2014  \u2014            \u2014          \u2014    \u2014"
+         "      \u2014    \u2014        \u2014          \u2014\n"
+         "Day, \"B\"                     \u2014  \u2014            \u2014          \u2014    \u2014"
+         "      \u2014    \u2014        \u2014          \u2014\n"
+         "Tank 3                       \u2014  \u2014            \u2014          \u2014    \u2014"
+         "      \u2014    \u2014        \u2014          \u2014\n"
+         "Tank 4                       \u2014  \u2014            \u2014          \u2014    \u2014"
+         "      \u2014    \u2014        \u2014          \u2014\n"
+         "Site total  \u00B7  0 tanks                       0                      0         "
+         "0.000      0.000\n"},
+    };
+    for (const auto& [args, expected] : cases) {
+        std::vector<std::string> all{"stock", "--backup", backup};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome run = korvane(all);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, expected) << ::testing::PrintToString(args);
+    }
+}
+
+TEST_F(StockCommand, BadArgumentsGiveOneLineAndStatusTwo) {
+    const std::string backup = site();
+    const std::map<std::vector<std::string>, std::string> cases = {
+        {{"--backup", backup, "--date", "2026-02-30"},
+         "--date \"2026-02-30\" is not a day of the calendar"},
+        {{"--backup", backup, "--date", "5.3.2026"},
+         "--date \"5.3.2026\" is not a date of the form YYYY-MM-DD"},
+        {{"--date", "2026-03-05"}, "give one of --backup FILE and --data-dir DIR"},
+        {{"--backup", backup, "--data-dir", temp("data")},
+         "give one of --backup FILE and --data-dir DIR"},
+        {{"--backup", backup, "today"}, "unexpected argument \"today\""},
+    };
+    for (const auto& [args, message] : cases) {
+        std::vector<std::string> all{"stock"};
+        all.insert(all.end(), args.begin(), args.end());
+        const Outcome run = korvane(all);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "korvane stock: " + message + " (see 'korvane stock --help')\n");
+    }
+    EXPECT_FALSE(fs::exists(temp("data")));
+}
+
+// Every entry of a folder with its bytes and time of change, and the folder's own time.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> state(const fs::path& folder) {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> entries{
+        {".", {"", fs::last_write_time(folder)}}};
+    for (const auto& entry : fs::directory_iterator(folder))
+        entries[entry.path().filename().string()] = {readFile(entry.path()),
+                                                     fs::last_write_time(entry.path())};
+    return entries;
+}
+
+TEST_F(StockCommand, ReadsADataFolderWithoutChangingItAndRefusesAHeldOne) {
+    const std::string folder = temp("data");
+    ASSERT_EQ(korvane({"data", "import", site(), "--data-dir", folder}).status, 0);
+    // Times of change are coarse on some file systems; a change must show.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const auto before = state(folder);
+
+    const Outcome run = korvane({"stock", "--data-dir", folder, "--date", "2026-03-05"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, kFifthOfMarch);
+    EXPECT_TRUE(state(folder) == before);
+
+    {
+        const auto holder = PrefsBackend::open(folder);
+        const Outcome held = korvane({"stock", "--data-dir", folder});
+        EXPECT_EQ(held.status, 2);
+        EXPECT_EQ(held.out, "");
+        EXPECT_EQ(held.err, "korvane stock: Korvane Pro is already running with this data "
+                            "folder: " +
+                                folder + "\n");
+    }
+
+    const Outcome empty = korvane({"stock", "--data-dir", temp("none")});
+    EXPECT_EQ(empty.status, 2);
+    EXPECT_EQ(empty.err,
+              "korvane stock: there is no Korvane Pro data in \"" + temp("none") + "\"\n");
+    EXPECT_FALSE(fs::exists(temp("none")));
+}
+
+} // namespace
+} // namespace korvane
