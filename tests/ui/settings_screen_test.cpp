@@ -21,6 +21,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -428,6 +430,20 @@ TEST_F(SettingsTest, DialogsGiveWhatTheUserPressed) {
               "The backup will be loaded into the app.");
     QTest::mouseClick(part<QPushButton>(&restore, "restoreButton"), Qt::LeftButton);
     EXPECT_EQ(restore.result(), QDialog::Accepted);
+}
+
+// Made anew on a change, the page stays where the user had scrolled to.
+TEST_F(SettingsTest, AChangeKeepsThePlaceOnThePage) {
+    savePlant();
+    stack.resize(700, 400);
+    open();
+    QScrollBar* bar = screen->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    const int place = bar->value();
+    store->updateSettings([](AppSettings& s) { s.themeMode = "dark"; });
+    settle();
+    EXPECT_EQ(bar->value(), place);
 }
 
 TEST_F(SettingsTest, StorageThatIsNotKeptIsSaid) {

@@ -468,6 +468,9 @@ void SettingsScreen::refresh() {
     column->addWidget(closing);
 
     addToBody(content_);
+    // Shown now rather than from the event loop: a page that is one frame without content would
+    // lose the place the user had scrolled to.
+    content_->show();
     if (!focused.isEmpty()) {
         if (auto* again = content_->findChild<QWidget*>(focused))
             again->setFocus();
