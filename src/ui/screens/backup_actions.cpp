@@ -12,6 +12,7 @@
 #include "ui/widgets/file_open.h"
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/progress_overlay.h"
 #include "ui/widgets/store_change.h"
 
 #include <QGridLayout>
@@ -162,8 +163,12 @@ void restoreFromFile(QWidget* context, AppStore& store) {
 
     std::optional<BackupInfo> info;
     try {
-        const OpenedFile file = readWholeFile(*path);
-        info = BackupInfo::parse(backupText(file.bytes));
+        // A large site's backup takes a while to read and check; the window goes on painting
+        // meanwhile. Only plain values cross to the worker and back: the store stays here.
+        info = withProgress(shown.data(), [&path] {
+            const OpenedFile file = readWholeFile(*path);
+            return BackupInfo::parse(backupText(file.bytes));
+        });
     } catch (const BackupFormatError& error) {
         if (shown)
             messageDialog(shown.data(), QStringLiteral("Cannot restore"),
