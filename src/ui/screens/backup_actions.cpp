@@ -18,6 +18,7 @@
 #include <QGridLayout>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyle>
 #include <stdexcept>
 
 namespace korvane {
@@ -124,6 +125,9 @@ RestoreConfirmDialog::RestoreConfirmDialog(QWidget* parent, const Request& reque
         addButton(QStringLiteral("Restore"), QStringLiteral("restoreButton"), [this] { accept(); });
     restore->setProperty("kvRole", QStringLiteral("primary"));
     restore->setProperty("kvSize", QStringLiteral("compact"));
+    // The row made it a text button; the sheet reads the new role only when polished again.
+    restore->style()->unpolish(restore);
+    restore->style()->polish(restore);
     setMinimumWidth(400);
 }
 
