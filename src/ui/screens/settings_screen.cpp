@@ -9,6 +9,7 @@
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/shell/theme_menu.h"
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
@@ -412,11 +413,7 @@ void SettingsScreen::refresh() {
                                   : 2,
                  [this](int index) {
                      static const char* const kModes[] = {"light", "dark", "system"};
-                     const std::string chosen = kModes[index];
-                     storeChanged(this, [&] {
-                         notifier_.store().updateSettings(
-                             [&](AppSettings& s) { s.themeMode = chosen; });
-                     });
+                     chooseThemeMode(this, notifier_.store(), kModes[index]);
                  })}));
 
     SettingsTile title{QStringLiteral("receiptTitleRow"), QStringLiteral("Receipt report title")};
