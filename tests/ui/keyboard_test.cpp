@@ -3,6 +3,7 @@
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/method_screens.h"
+#include "ui/screens/settings_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
@@ -103,6 +104,11 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         {"setup step 3",
          [tank](Keyboard& k) { return new SetupReadyScreen(k.notifier, tank); },
          {"pageScroll", "firstDipButton", "laterButton"}},
+        {"settings",
+         [](Keyboard& k) { return new SettingsScreen(k.notifier); },
+         {"pageScroll", "tanksRow", "companyRow", "siteRow", "addressRow", "wcfRow", "unitKgM3",
+          "modeLight", "receiptTitleRow", "backupRow", "restoreRow", "methodRow", "privacyRow",
+          "termsRow"}},
         {"tanks",
          [tank](Keyboard& k) {
              auto* screen = new TanksScreen(k.notifier);

@@ -2,15 +2,20 @@
 #include "ui/widgets/cards.h"
 #include "ui/widgets/file_open.h"
 #include "ui/widgets/kv_dialog.h"
+#include "ui/widgets/progress_overlay.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <thread>
 
 // The QApplication is the one theme_test.cpp's environment creates for the whole run.
 
@@ -102,6 +107,46 @@ TEST(FileDialog, StartsInTheDocumentsThenWhereTheLastFileWasChosen) {
         EXPECT_EQ(FileDialog::answers().lastRequest()->start, step.start);
     }
     FileDialog::forgetFolder();
+}
+
+} // namespace
+} // namespace korvane
+
+namespace korvane {
+namespace {
+
+// While a job runs on its worker, the window goes on with its events under a veil that takes
+// the keys; the job's result, or its failure, comes back to the caller, and the veil goes.
+TEST(ProgressOverlay, CoversTheWindowWhileTheJobRunsAndHandsBackItsResult) {
+    QWidget window;
+    window.resize(600, 400);
+    auto* field = new QLineEdit(&window);
+    window.show();
+    field->setFocus();
+    std::atomic<bool> seen{false};
+    bool covered = false;
+    bool tookKeys = false;
+    QTimer::singleShot(0, &window, [&] {
+        auto* overlay = window.findChild<ProgressOverlay*>();
+        covered = overlay && overlay->isVisible() && overlay->geometry() == window.rect();
+        QTest::keyClicks(overlay ? static_cast<QWidget*>(overlay) : field, QStringLiteral("x"));
+        tookKeys = field->text().isEmpty();
+        seen = true;
+    });
+    // The job ends only once the window has looked at it: it ran while the window was live.
+    const int answer = withProgress(&window, [&seen] {
+        while (!seen)
+            std::this_thread::yield();
+        return 42;
+    });
+    EXPECT_EQ(answer, 42);
+    EXPECT_TRUE(covered);
+    EXPECT_TRUE(tookKeys);
+    EXPECT_EQ(window.findChild<ProgressOverlay*>(), nullptr);
+
+    EXPECT_THROW(runWithProgress(&window, [] { throw std::runtime_error("unreadable"); }),
+                 std::runtime_error);
+    EXPECT_EQ(window.findChild<ProgressOverlay*>(), nullptr);
 }
 
 } // namespace

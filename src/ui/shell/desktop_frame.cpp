@@ -6,7 +6,6 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/shell/theme_menu.h"
 #include "ui/shell/window_edges.h"
-#include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -134,12 +133,7 @@ void DesktopFrame::openThemeMenu() {
     menu_ = new ThemeMenu(
         current, windowControlsAvailable() ? kMenuInsetWithButtons : kMenuInsetAlone, this);
     connect(menu_, &ThemeMenu::chosen, this, [this](const QString& mode) {
-        const std::string chosen = mode.toStdString();
-        if (notifier_.store().settings().themeMode == chosen)
-            return;
-        storeChanged(this, [&] {
-            notifier_.store().updateSettings([&](AppSettings& s) { s.themeMode = chosen; });
-        });
+        chooseThemeMode(this, notifier_.store(), mode.toStdString());
     });
 }
 

@@ -1,7 +1,9 @@
 #include "ui/shell/theme_menu.h"
 
+#include "data/store.h"
 #include "ui/theme.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/store_change.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -39,6 +41,13 @@ KvLabel* glyphLabel(const QString& glyph, KvRole role) {
 }
 
 } // namespace
+
+void chooseThemeMode(QWidget* context, AppStore& store, const std::string& mode) {
+    if (store.settings().themeMode == mode)
+        return;
+    storeChanged(context,
+                 [&] { store.updateSettings([&](AppSettings& s) { s.themeMode = mode; }); });
+}
 
 QString themeModeGlyph(const QString& mode) {
     if (mode == QLatin1String("light"))

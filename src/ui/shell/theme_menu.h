@@ -2,8 +2,15 @@
 
 #include <QWidget>
 #include <functional>
+#include <string>
 
 namespace korvane {
+
+class AppStore;
+
+// Stores the theme mode the user chose ("light", "dark" or "system") unless it is the one in
+// force; the root follows the store. A refused save is told over `context`.
+void chooseThemeMode(QWidget* context, AppStore& store, const std::string& mode);
 
 // The icon-font glyph of a theme mode: a sun, a moon, or the half-filled circle of "follow the
 // system" for anything else.

@@ -144,4 +144,30 @@ bool confirmDialog(QWidget* context, const QString& message, const QString& titl
     return dialog.exec() == QDialog::Accepted;
 }
 
+MessageDialog::MessageDialog(QWidget* parent, const QString& title, const QString& message)
+    : KvDialog(parent, title) {
+    setObjectName(QStringLiteral("messageDialog"));
+    auto* body = new KvLabel(message, &KvPalette::ink, this);
+    body->setFont(sansFont(14));
+    body->setWordWrap(true);
+    body->setObjectName(QStringLiteral("messageText"));
+    addBody(body);
+    QPushButton* ok =
+        addButton(QStringLiteral("OK"), QStringLiteral("okButton"), [this] { accept(); });
+    ok->setDefault(true);
+    setMinimumWidth(360);
+}
+
+NextAnswer<bool, MessageDialog::Request>& MessageDialog::answers() {
+    static NextAnswer<bool, Request> answers;
+    return answers;
+}
+
+void messageDialog(QWidget* context, const QString& title, const QString& message) {
+    if (MessageDialog::answers().take({title, message}))
+        return;
+    MessageDialog dialog(context ? context->window() : nullptr, title, message);
+    dialog.exec();
+}
+
 } // namespace korvane

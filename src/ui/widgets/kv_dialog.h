@@ -74,4 +74,22 @@ private:
 bool confirmDialog(QWidget* context, const QString& message, const QString& title,
                    const QString& confirm = QStringLiteral("Delete"), bool destructive = true);
 
+// A message that the user only acknowledges: the title, the text and one "OK" button.
+class MessageDialog : public KvDialog {
+public:
+    MessageDialog(QWidget* parent, const QString& title, const QString& message);
+
+    // What messageDialog showed.
+    struct Request {
+        QString title;
+        QString message;
+    };
+    // Stands in for the user who reads the next messages and presses "OK" (the answer is not
+    // used), so that a test sees what was shown without waiting in the dialog.
+    static NextAnswer<bool, Request>& answers();
+};
+
+// Shows the message over `context`'s window until the user closes it.
+void messageDialog(QWidget* context, const QString& title, const QString& message);
+
 } // namespace korvane

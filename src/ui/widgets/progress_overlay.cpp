@@ -1,0 +1,115 @@
+#include "ui/widgets/progress_overlay.h"
+
+#include "ui/theme.h"
+#include "ui/widgets/cards.h"
+
+#include <QEvent>
+#include <QEventLoop>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <exception>
+#include <thread>
+
+namespace korvane {
+
+namespace {
+
+constexpr int kPanelSize = 88;
+constexpr int kRingSize = 40;
+
+} // namespace
+
+ProgressOverlay::ProgressOverlay(QWidget* window) : QWidget(window), turn_(new QTimer(this)) {
+    setObjectName(QStringLiteral("progressOverlay"));
+    setFocusPolicy(Qt::StrongFocus);
+    window->installEventFilter(this);
+    setGeometry(window->rect());
+    show();
+    raise();
+    setFocus(Qt::OtherFocusReason);
+    turn_->setInterval(16);
+    connect(turn_, &QTimer::timeout, this, [this] {
+        angle_ = (angle_ + 8) % 360;
+        update();
+    });
+    QTimer::singleShot(kShowAfterMs, this, [this] {
+        drawn_ = true;
+        turn_->start();
+        update();
+    });
+}
+
+bool ProgressOverlay::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parentWidget() && event->type() == QEvent::Resize)
+        setGeometry(parentWidget()->rect());
+    return QWidget::eventFilter(watched, event);
+}
+
+void ProgressOverlay::paintEvent(QPaintEvent*) {
+    if (!drawn_)
+        return;
+    const KvPalette& p = kv();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    // The dialogs' veil: the darker of ink and background.
+    QColor veil = p.ink.lightness() < p.bg.lightness() ? p.ink : p.bg;
+    veil.setAlpha(currentBrightness() == Brightness::Dark ? 160 : 90);
+    painter.fillRect(rect(), veil);
+
+    const QRectF panel(QPointF(width() / 2.0 - kPanelSize / 2.0, height() / 2.0 - kPanelSize / 2.0),
+                       QSizeF(kPanelSize, kPanelSize));
+    painter.setPen(QPen(p.line, 1));
+    painter.setBrush(p.surface);
+    painter.drawRoundedRect(panel.adjusted(0.5, 0.5, -0.5, -0.5), kCardRadius, kCardRadius);
+
+    const QRectF ring(panel.center() - QPointF(kRingSize / 2.0, kRingSize / 2.0),
+                      QSizeF(kRingSize, kRingSize));
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(p.divider, 4));
+    painter.drawEllipse(ring);
+    QPen arc(p.accent, 4);
+    arc.setCapStyle(Qt::RoundCap);
+    painter.setPen(arc);
+    painter.drawArc(ring, -angle_ * 16, 100 * 16);
+}
+
+void ProgressOverlay::keyPressEvent(QKeyEvent* event) {
+    // Escape, Enter and every other key wait with the user.
+    event->accept();
+}
+
+bool ProgressOverlay::focusNextPrevChild(bool) {
+    return true;
+}
+
+void runWithProgress(QWidget* context, const std::function<void()>& job) {
+    QPointer<ProgressOverlay> overlay;
+    QPointer<QWidget> focus;
+    if (context) {
+        focus = context->window()->focusWidget();
+        overlay = new ProgressOverlay(context->window());
+    }
+    std::exception_ptr failure;
+    QEventLoop loop;
+    std::thread worker([&] {
+        try {
+            job();
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        // Queued: the loop may not be running yet, and it quits on its own thread.
+        QMetaObject::invokeMethod(
+            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
+    });
+    loop.exec();
+    worker.join();
+    delete overlay.data();
+    if (focus)
+        focus->setFocus(Qt::OtherFocusReason);
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace korvane

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QTimer;
+
+namespace korvane {
+
+// A veil over the whole window with a turning progress ring in the middle, while the program
+// works on something the user has to wait for. It takes every click and key, so nothing can be
+// started meanwhile, and cannot be dismissed. It draws nothing for its first moments: a short
+// wait does not flash.
+class ProgressOverlay : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kShowAfterMs = 200;
+
+    explicit ProgressOverlay(QWidget* window);
+
+    // Whether the veil and the ring are drawn yet.
+    bool drawn() const { return drawn_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+
+private:
+    QTimer* turn_;
+    int angle_ = 0;
+    bool drawn_ = false;
+};
+
+// Runs `job` on a worker thread while a ProgressOverlay covers the window of `context` (none
+// without a context) and the window goes on painting, and returns when the job has ended. A
+// failure of the job is raised here, on the calling thread. The job must not touch widgets or
+// the store: it gets plain values in and hands plain values out.
+void runWithProgress(QWidget* context, const std::function<void()>& job);
+
+// The same for a job with a result.
+template <typename Job>
+auto withProgress(QWidget* context, Job&& job) {
+    std::optional<decltype(job())> result;
+    runWithProgress(context, [&] { result.emplace(std::forward<Job>(job)()); });
+    return std::move(*result);
+}
+
+} // namespace korvane
