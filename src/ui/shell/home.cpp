@@ -4,6 +4,7 @@
 #include "data/version.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/method_screens.h"
+#include "ui/screens/stock_screen.h"
 #include "ui/shell/desktop_window.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/nav_button.h"
@@ -113,6 +114,10 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
             calculator->setObjectName(QStringLiteral("page") +
                                       QString::fromLatin1(destination.name));
             destinations_->addWidget(calculator);
+        } else if (&destination == &kDestinations[1]) {
+            auto* stock = new StockScreen(notifier_);
+            stock->setObjectName(QStringLiteral("page") + QString::fromLatin1(destination.name));
+            destinations_->addWidget(stock);
         } else {
             destinations_->addWidget(destinationPage(destination));
         }
