@@ -314,7 +314,7 @@ TEST_F(DipRound, ARoundTypedWithTabAndEnterOnly) {
     const auto keys = [](const char* text) {
         QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
     };
-    field("dipField")->input()->setFocus();
+    // Opened, the round waits in the first dip.
     for (const char* dip : {"1000", "1500", "2000"}) {
         ASSERT_EQ(QApplication::focusWidget(), field("dipField")->input());
         keys(dip);

@@ -2,8 +2,10 @@
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
+#include "ui/screens/dip_round_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/setup_screens.h"
+#include "ui/screens/stock_screen.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/page_stack.h"
@@ -126,6 +128,27 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          {"backButton", "deleteButton", "pageScroll", "nameField", "capacityField", "deadField",
           "spotDipField", "pickFileButton", "pasteButton", "templateButton", "confirmBox",
           "saveButton"}},
+        {"dip round",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             k.store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
+             // Started from a last reading, the entry can be saved at once.
+             Reading last = records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+             last.dip = 10;
+             k.store->addReading(last);
+             return new DipRoundScreen(k.notifier, {"t1", "t2"});
+         },
+         {"backButton", "pageScroll", "pick-date", "pick-time", "dipField", "temperatureField",
+          "densityField", "skipButton", "saveButton"}},
+        {"stock",
+         [tank](Keyboard& k) {
+             auto* screen = new StockScreen(k.notifier);
+             // Saved after the page is built: the cards are made anew.
+             k.store->saveTank(tank);
+             k.store->saveTank(records::tank("t2", "p1", "T2"));
+             return screen;
+         },
+         {"dayChip", "pageScroll", "manageTanksButton", "tankCard", "tankCard", "newDipButton"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

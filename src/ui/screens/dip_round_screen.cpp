@@ -182,7 +182,6 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
     refresh();
-    setFocusProxy(view_->dipField()->input());
 }
 
 const Tank& DipRoundScreen::current() const {
@@ -331,6 +330,15 @@ void DipRoundScreen::_advance() {
     }
     stackOf(this)->replace(
         new RoundSummaryScreen(notifier_, std::move(ids), std::move(saved), _at));
+}
+
+void DipRoundScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // Opened from the keyboard, the round is typed at once: the first dip has the focus.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        focusDip();
+    }
 }
 
 void DipRoundScreen::focusDip() {

@@ -61,6 +61,9 @@ public:
     KvButton* saveButton() const { return save_; }
     KvButton* skipButton() const { return skip_; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     const Tank& current() const;
     // The reading the fields are compared with: the tank's latest, not counting a reading of this
@@ -77,6 +80,7 @@ private:
     DipFields _f;
     std::map<std::string, _Outcome> outcomes_;
     bool saving_ = false;
+    bool shownOnce_ = false;
     // The id of the current tank's reading that the store holds but failed to write; a second
     // save replaces it instead of adding another.
     std::string unwritten_;
