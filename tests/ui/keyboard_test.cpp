@@ -149,6 +149,18 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              return screen;
          },
          {"dayChip", "pageScroll", "manageTanksButton", "tankCard", "tankCard", "newDipButton"}},
+        {"stock of seven tanks",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             for (int i = 2; i <= 7; ++i)
+                 k.store->saveTank(records::tank("t" + std::to_string(i), "p1", "T"));
+             auto* screen = new StockScreen(k.notifier);
+             // A reading refreshes the page; the table's rows are kept, the rest made anew.
+             k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2)));
+             return screen;
+         },
+         {"dayChip", "pageScroll", "manageTanksButton", "tableRowCarried", "tableRow", "tableRow",
+          "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -156,7 +168,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         EXPECT_EQ(tabOrder(page), c.order);
         stack.pop();
         settle();
-        for (const char* id : {"t1", "t2"}) {
+        for (const char* id : {"t1", "t2", "t3", "t4", "t5", "t6", "t7"}) {
             if (store->tankById(id))
                 store->deleteTank(id);
         }

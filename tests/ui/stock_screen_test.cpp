@@ -172,9 +172,14 @@ TEST_F(StockScreenTest, ACarriedReadingIsMarked) {
     EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("25.467"));
     EXPECT_EQ(visible("carriedNote").size(), 1);
 
-    // Yesterday nothing is carried.
+    // Yesterday nothing is carried: the kept rows lose their marks.
     screen->setDay(kYesterday);
     EXPECT_TRUE(visible("carriedNote").isEmpty());
+    EXPECT_TRUE(visible("tableRowCarried").isEmpty());
+    EXPECT_EQ(visible("tableRow").size(), 7);
+    EXPECT_EQ(text(visible("tableRow")[1], "rowName"), QStringLiteral("T2"));
+    EXPECT_EQ(text(visible("tableRow")[1], "rowMass"), QStringLiteral("16.978"));
+    EXPECT_EQ(text(visible("tableRow")[0], "rowMass"), QStringLiteral("—"));
     EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("16.978"));
 }
 

@@ -23,6 +23,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -39,6 +40,13 @@ public:
         if (onTap_) {
             setCursor(Qt::PointingHandCursor);
             setFocusPolicy(Qt::TabFocus);
+        }
+    }
+
+    void setFill(KvRole fill) {
+        if (fill_ != fill) {
+            fill_ = fill;
+            update();
         }
     }
 
@@ -148,6 +156,123 @@ double luminance(const QColor& c) {
 
 } // namespace
 
+namespace {
+
+// The four cells of a table row, 14 : 9 : 11 : 11, the figures right-aligned.
+void tableCells(QWidget* row, const std::array<KvLabel*, 4>& labels) {
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 10, 14, 10);
+    line->setSpacing(8);
+    const int stretch[] = {14, 9, 11, 11};
+    for (int i = 0; i < 4; ++i) {
+        labels[i]->setMinimumWidth(0);
+        labels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        labels[i]->setElide(true);
+        if (i > 0)
+            labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(labels[i], stretch[i]);
+    }
+}
+
+std::optional<double> massOf(const TankStock& s) {
+    return s.result && s.result->quantity ? std::optional(s.result->quantity->metricTons)
+                                          : std::nullopt;
+}
+
+} // namespace
+
+// The stock as a table, for sites of many tanks. Every store change refreshes the stock page;
+// while the site keeps the same tanks the rows stay and only their texts change, since making
+// forty rows of labels anew costs more than a frame.
+class StockTable : public KvCard {
+public:
+    explicit StockTable(std::function<void(const std::string&)> onTap)
+        : KvCard(0), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("stockTable"));
+        content()->setSpacing(0);
+        auto* head = new TableRow(&KvPalette::tableHead, 255, nullptr, 0, {});
+        head->setObjectName(QStringLiteral("tableHead"));
+        std::array<KvLabel*, 4> heads{};
+        const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT"};
+        for (int i = 0; i < 4; ++i) {
+            QFont font = monoFont(10);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+            heads[i] = label(QString::fromLatin1(titles[i]), font, &KvPalette::muted);
+        }
+        tableCells(head, heads);
+        addWidget(head);
+    }
+
+    // Whether the rows were made for exactly these tanks, in this order.
+    bool fits(const PlantStock& stock) const {
+        if (stock.stocks.size() != rows_.size())
+            return false;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (rows_[i].tankId != stock.stocks[i].tank.id)
+                return false;
+        }
+        return true;
+    }
+
+    void setStock(const PlantStock& stock) {
+        if (rows_.empty()) {
+            for (const TankStock& s : stock.stocks)
+                addRow(s.tank.id);
+            total_ = new TableRow(&KvPalette::fieldFill, 255, &KvPalette::ink, 2, {});
+            total_->setObjectName(QStringLiteral("tableTotal"));
+            totalMt_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalMt");
+            totalUsable_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableUsableMt");
+            tableCells(total_, {label(QStringLiteral("Total"), sansFont(14, 700)),
+                                label({}, monoFont(13)), totalMt_, totalUsable_});
+            addWidget(total_);
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const TankStock& s = stock.stocks[i];
+            Row& row = rows_[i];
+            row.widget->setFill(s.carriedForward ? &KvPalette::noticeBg : nullptr);
+            row.widget->setObjectName(s.carriedForward ? QStringLiteral("tableRowCarried")
+                                                       : QStringLiteral("tableRow"));
+            row.name->setText(qs(s.tank.name) +
+                              (s.carriedForward ? QStringLiteral(" *") : QString()));
+            row.dip->setText(qs(fmtNum(
+                s.reading ? std::optional(static_cast<double>(s.reading->dip)) : std::nullopt, 0)));
+            row.mass->setText(qs(fmtNum(massOf(s), 3)));
+            row.usable->setText(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)));
+        }
+        totalMt_->setText(qs(fmtNum(stock.totalMt(), 3)));
+        totalUsable_->setText(qs(fmtNum(stock.usableMt(), 3)));
+    }
+
+private:
+    struct Row {
+        std::string tankId;
+        TableRow* widget;
+        KvLabel* name;
+        KvLabel* dip;
+        KvLabel* mass;
+        KvLabel* usable;
+    };
+
+    void addRow(const std::string& tankId) {
+        Row row{
+            tankId,
+            new TableRow(nullptr, 90, &KvPalette::divider, 1, [this, tankId] { onTap_(tankId); }),
+            label({}, sansFont(14, 600), &KvPalette::ink, "rowName"),
+            label({}, monoFont(13, 500), &KvPalette::muted, "rowDip"),
+            label({}, monoFont(13, 600), &KvPalette::ink, "rowMass"),
+            label({}, monoFont(13, 500), &KvPalette::ink, "rowUsable")};
+        tableCells(row.widget, {row.name, row.dip, row.mass, row.usable});
+        addWidget(row.widget);
+        rows_.push_back(row);
+    }
+
+    std::function<void(const std::string&)> onTap_;
+    std::vector<Row> rows_;
+    TableRow* total_ = nullptr;
+    KvLabel* totalMt_ = nullptr;
+    KvLabel* totalUsable_ = nullptr;
+};
+
 bool paletteIsDark() {
     return luminance(kv().bg) < 0.2;
 }
@@ -233,6 +358,9 @@ void StockScreen::placeNewDip() {
 
 void StockScreen::refresh() {
     const AppStore& store = notifier_.store();
+    // The table is kept for the next refresh (it updates in place); everything else is made anew.
+    if (table_)
+        contentLayout_->removeWidget(table_);
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         // Deleted at once, so that no stale part can be found; nothing inside the content
         // changes the store, so this never runs from one of its own handlers.
@@ -241,6 +369,7 @@ void StockScreen::refresh() {
     }
     const Plant* plant = store.activePlant();
     if (!plant) {
+        dropTable();
         header()->setEyebrow({});
         chip_->hide();
         newDip_->hide();
@@ -257,6 +386,7 @@ void StockScreen::refresh() {
     const std::vector<const Tank*> tanks = store.activeTanks();
     newDip_->setVisible(!tanks.empty());
     if (tanks.empty()) {
+        dropTable();
         contentLayout_->addWidget(_emptyCard(
             QStringLiteral("noTanksCard"), QStringLiteral("No tanks yet"),
             QStringLiteral("Add a tank and upload its calibration chart. Then take a dip to see "
@@ -285,7 +415,14 @@ void StockScreen::refresh() {
     row->addWidget(manage);
     contentLayout_->addWidget(countRow);
 
-    contentLayout_->addWidget(tanks.size() > 6 ? _stockTable(stock) : _cardGrid(stock));
+    QWidget* tankList = nullptr;
+    if (tanks.size() > 6) {
+        tankList = _stockTable(stock);
+    } else {
+        dropTable();
+        tankList = _cardGrid(stock);
+    }
+    contentLayout_->addWidget(tankList);
 
     bool carried = false;
     for (const TankStock& s : stock.stocks)
@@ -299,14 +436,19 @@ void StockScreen::refresh() {
     }
     for (int i = 0; i < contentLayout_->count(); ++i)
         contentLayout_->itemAt(i)->widget()->show();
-    // The new parts come after the header's chip and before the floating button on Tab.
-    QWidget* lastFocusable = nullptr;
-    for (QWidget* w : content_->findChildren<QWidget*>()) {
+    // Tab goes in reading order: the parts made now, and the table's rows that were kept from an
+    // earlier refresh, between the scroll area and the floating button.
+    QWidget* previous = scrollArea();
+    const auto follow = [&previous](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    follow(manage);
+    for (QWidget* w : tankList->findChildren<QWidget*>()) {
         if (w->focusPolicy() & Qt::TabFocus)
-            lastFocusable = w;
+            follow(w);
     }
-    if (lastFocusable)
-        setTabOrder(lastFocusable, newDip_);
+    follow(newDip_);
     placeNewDip();
 }
 
@@ -427,63 +569,17 @@ QWidget* StockScreen::_tankCard(const TankStock& s) {
 }
 
 QWidget* StockScreen::_stockTable(const PlantStock& stock) {
-    auto* card = new KvCard(0);
-    card->setObjectName(QStringLiteral("stockTable"));
-    card->content()->setSpacing(0);
-    const auto cells = [](QWidget* row, const std::array<KvLabel*, 4>& labels) {
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(14, 10, 14, 10);
-        line->setSpacing(8);
-        const int stretch[] = {14, 9, 11, 11};
-        for (int i = 0; i < 4; ++i) {
-            labels[i]->setMinimumWidth(0);
-            labels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-            labels[i]->setElide(true);
-            if (i > 0)
-                labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            line->addWidget(labels[i], stretch[i]);
-        }
-    };
-    auto* head = new TableRow(&KvPalette::tableHead, 255, nullptr, 0, {});
-    head->setObjectName(QStringLiteral("tableHead"));
-    std::array<KvLabel*, 4> heads{};
-    const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT"};
-    for (int i = 0; i < 4; ++i) {
-        QFont font = monoFont(10);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-        heads[i] = label(QString::fromLatin1(titles[i]), font, &KvPalette::muted);
+    if (!table_ || !table_->fits(stock)) {
+        delete table_;
+        table_ = new StockTable([this](const std::string& id) { _openHistory(id); });
     }
-    cells(head, heads);
-    card->addWidget(head);
-    for (const TankStock& s : stock.stocks) {
-        auto* row =
-            new TableRow(s.carriedForward ? &KvPalette::noticeBg : nullptr, 90, &KvPalette::divider,
-                         1, [this, id = s.tank.id] { _openHistory(id); });
-        row->setObjectName(s.carriedForward ? QStringLiteral("tableRowCarried")
-                                            : QStringLiteral("tableRow"));
-        const std::optional<double> mass = s.result && s.result->quantity
-                                               ? std::optional(s.result->quantity->metricTons)
-                                               : std::nullopt;
-        cells(row, {label(qs(s.tank.name) + (s.carriedForward ? QStringLiteral(" *") : QString()),
-                          sansFont(14, 600), &KvPalette::ink, "rowName"),
-                    label(qs(fmtNum(s.reading ? std::optional(static_cast<double>(s.reading->dip))
-                                              : std::nullopt,
-                                    0)),
-                          monoFont(13, 500), &KvPalette::muted, "rowDip"),
-                    label(qs(fmtNum(mass, 3)), monoFont(13, 600), &KvPalette::ink, "rowMass"),
-                    label(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)),
-                          monoFont(13, 500), &KvPalette::ink, "rowUsable")});
-        card->addWidget(row);
-    }
-    auto* total = new TableRow(&KvPalette::fieldFill, 255, &KvPalette::ink, 2, {});
-    total->setObjectName(QStringLiteral("tableTotal"));
-    cells(total, {label(QStringLiteral("Total"), sansFont(14, 700)), label({}, monoFont(13)),
-                  label(qs(fmtNum(stock.totalMt(), 3)), monoFont(13, 600), &KvPalette::ink,
-                        "tableTotalMt"),
-                  label(qs(fmtNum(stock.usableMt(), 3)), monoFont(13, 600), &KvPalette::ink,
-                        "tableUsableMt")});
-    card->addWidget(total);
-    return card;
+    table_->setStock(stock);
+    return table_;
+}
+
+void StockScreen::dropTable() {
+    delete table_;
+    table_ = nullptr;
 }
 
 void StockScreen::_openRound() {

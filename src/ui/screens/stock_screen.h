@@ -10,6 +10,7 @@ class QVBoxLayout;
 namespace korvane {
 
 class DateChip;
+class StockTable;
 struct PlantStock;
 struct TankStock;
 class StoreNotifier;
@@ -56,6 +57,7 @@ private:
     QWidget* _tankCard(const TankStock& stock);
     QWidget* _stockTable(const PlantStock& stock);
     void placeNewDip();
+    void dropTable();
 
     StoreNotifier& notifier_;
     DateTime day_;
@@ -63,6 +65,7 @@ private:
     QWidget* content_;
     QVBoxLayout* contentLayout_;
     NewDipButton* newDip_;
+    StockTable* table_ = nullptr;
 };
 
 } // namespace korvane
