@@ -87,7 +87,7 @@ TEST_F(DipRound, ATankWithoutReadingsStartsEmpty) {
     }
     EXPECT_EQ(text(round, "resultLine"), QStringLiteral("Volume —"));
     EXPECT_FALSE(round->saveButton()->isEnabled());
-    EXPECT_EQ(round->saveButton()->text(), QStringLiteral("Save & next"));
+    EXPECT_EQ(round->saveButton()->text(), QStringLiteral("Save && next")); // shows one &
     EXPECT_TRUE(round->skipButton()->isEnabled());
     // The round's time is now without its seconds.
     EXPECT_EQ(round->at(), DateTime::local(2024, 3, 5, 9, 30));
@@ -216,7 +216,7 @@ TEST_F(DipRound, SkippingTheSecondOfThreeEndsOnTheSummary) {
     // The second tank's fields come from its last reading.
     EXPECT_EQ(field("dipField")->text(), QStringLiteral("500"));
     click(round, "skipButton");
-    EXPECT_EQ(round->saveButton()->text(), QStringLiteral("Save & finish"));
+    EXPECT_EQ(round->saveButton()->text(), QStringLiteral("Save && finish"));
     enter("2000", "15", "850");
     click(round, "saveButton");
 

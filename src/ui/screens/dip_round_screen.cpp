@@ -233,9 +233,10 @@ void DipRoundScreen::refresh() {
     result_->setInput(input);
 
     const bool lastTank = index_ == n - 1;
+    // "&&" shows as one "&"; a single one would mark a shortcut letter and vanish.
     save_->setText(single()   ? QStringLiteral("Save reading")
-                   : lastTank ? QStringLiteral("Save & finish")
-                              : QStringLiteral("Save & next"));
+                   : lastTank ? QStringLiteral("Save && finish")
+                              : QStringLiteral("Save && next"));
     save_->setTrailingIcon(single() || lastTank ? QStringLiteral("check")
                                                 : QStringLiteral("arrow_forward"));
     updateButtons(input.canSave());
