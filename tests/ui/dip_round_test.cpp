@@ -224,7 +224,7 @@ TEST_F(DipRound, SkippingTheSecondOfThreeEndsOnTheSummary) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(stack.depth(), 2); // the summary replaced the round
     EXPECT_EQ(text(summary, "summaryCounts"), QStringLiteral("2 tanks saved · 1 skipped"));
-    EXPECT_EQ(text(summary, "summaryDay"), QStringLiteral("Daily dip · 05-Mar-24"));
+    EXPECT_EQ(text(summary, "summaryDay"), QStringLiteral("DAILY DIP · 05-MAR-24"));
     const QList<QWidget*> skipped =
         summary->findChildren<QWidget*>(QStringLiteral("summaryRowSkipped"));
     ASSERT_EQ(skipped.size(), 1);
@@ -333,6 +333,19 @@ TEST_F(DipRound, ARoundTypedWithTabAndEnterOnly) {
     EXPECT_EQ(store->latestReading("t1")->dip, 1000);
     EXPECT_EQ(store->latestReading("t2")->dip, 1500);
     EXPECT_EQ(store->latestReading("t3")->dip, 2000);
+}
+
+// Escape leaves the round like its close button: what was saved stays, no summary follows.
+TEST_F(DipRound, EscapeLeavesTheRoundKeepingWhatWasSaved) {
+    open({"t1", "t2", "t3"});
+    enter("1000", "15", "850");
+    click(round, "saveButton");
+    QTest::keyClick(field("dipField")->input(), Qt::Key_Escape);
+    settle();
+    EXPECT_EQ(stack.depth(), 1);
+    EXPECT_EQ(round, nullptr);
+    EXPECT_EQ(store->readingsOf("t1").size(), 1u);
+    EXPECT_TRUE(store->readingsOf("t2").empty());
 }
 
 // Enter with an entry that cannot be saved does nothing.

@@ -16,6 +16,7 @@
 #include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -342,6 +343,13 @@ void DipRoundScreen::showEvent(QShowEvent* event) {
     }
 }
 
+// Escape leaves the round as its close button does: what was saved stays saved.
+void DipRoundScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape)
+        return void(requestClose());
+    Page::keyPressEvent(event);
+}
+
 void DipRoundScreen::focusDip() {
     QLineEdit* dip = view_->dipField()->input();
     dip->setFocus(Qt::TabFocusReason);
@@ -362,9 +370,8 @@ RoundSummaryScreen::RoundSummaryScreen(StoreNotifier& notifier, std::vector<std:
     column->setSpacing(6);
     column->addWidget(new CheckCircle);
     auto* section =
-        new KvLabel(QStringLiteral("Daily dip · ") + qs(fmtDate(at_)), &KvPalette::accentInk);
+        new SectionLabel(QStringLiteral("Daily dip · ") + qs(fmtDate(at_)), &KvPalette::accentInk);
     section->setObjectName(QStringLiteral("summaryDay"));
-    section->setFont(monoFont(11));
     column->addWidget(section);
     auto* title = new KvLabel(QStringLiteral("Round complete"));
     title->setObjectName(QStringLiteral("summaryTitle"));
@@ -430,6 +437,14 @@ void RoundSummaryScreen::refresh() {
     total_->setValue(qs(fmtNum(stock.totalMt(), 3)));
     usable_->setText(QStringLiteral("Usable ") + qs(fmtNum(stock.usableMt(), 3)) +
                      QStringLiteral(" MT"));
+}
+
+// Escape, Enter or Return: Done.
+void RoundSummaryScreen::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
+        event->key() == Qt::Key_Enter)
+        return void(requestClose());
+    Page::keyPressEvent(event);
 }
 
 QWidget* RoundSummaryScreen::_summaryRow(const PlantStock& stock, const std::string& tankId) {

@@ -3,6 +3,7 @@
 #include "data/date_time.h"
 #include "data/models.h"
 #include "ui/screens/dip_fields.h"
+#include "ui/screens/dip_result_card.h"
 #include "ui/widgets/page.h"
 
 #include <map>
@@ -63,6 +64,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const Tank& current() const;
@@ -103,6 +105,9 @@ public:
                        std::map<std::string, bool> saved, DateTime at, QWidget* parent = nullptr);
 
     void refresh() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* _summaryRow(const PlantStock& stock, const std::string& tankId);
