@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -302,6 +303,44 @@ TEST_F(DipRound, AFailedWriteKeepsTheTankAndItsFields) {
     // And the stored text holds it once as well.
     const QString stored = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
     EXPECT_EQ(stored.count(QStringLiteral("\"tankId\"")), 1);
+}
+
+// While the reading is being written neither Save nor Skip can start another outcome for the tank.
+TEST_F(DipRound, NothingMoreCanBePressedWhileTheReadingIsWritten) {
+    struct Watching : MemoryBackend {
+        std::function<void()> onWrite;
+        void apply(const WriteBatch& batch) override {
+            if (onWrite)
+                onWrite();
+            MemoryBackend::apply(batch);
+        }
+    };
+    auto* watching = new Watching;
+    // A store of its own (the fixture's notifier stays on the fixture's store).
+    auto own = AppStore::open(std::unique_ptr<StorageBackend>(watching));
+    StoreNotifier ownNotifier(*own);
+    own->savePlant(records::plant("p1", "Harbour Fuels"));
+    for (const char* id : {"t1", "t2"})
+        own->saveTank(records::tank(id, "p1", id, records::straightChart(301, 10, 1000)));
+    auto* screen = new DipRoundScreen(ownNotifier, {"t1", "t2"});
+    stack.push(screen);
+    type(screen, "dipField", "1000");
+    type(screen, "temperatureField", "15");
+    type(screen, "densityField", "850");
+    bool saveEnabled = true;
+    bool skipEnabled = true;
+    watching->onWrite = [&] {
+        saveEnabled = screen->saveButton()->isEnabled();
+        skipEnabled = screen->skipButton()->isEnabled();
+    };
+    click(screen, "saveButton");
+    EXPECT_FALSE(saveEnabled);
+    EXPECT_FALSE(skipEnabled);
+    EXPECT_EQ(screen->index(), 1);
+    EXPECT_TRUE(screen->skipButton()->isEnabled());
+    watching->onWrite = nullptr;
+    stack.pop();
+    settle();
 }
 
 // Typed through without the mouse: Tab between the fields, Enter in the density saves and the
