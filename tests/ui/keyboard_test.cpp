@@ -2,9 +2,11 @@
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
+#include "ui/screens/dip_round_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/settings_screen.h"
 #include "ui/screens/setup_screens.h"
+#include "ui/screens/stock_screen.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/page_stack.h"
@@ -132,6 +134,39 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          {"backButton", "deleteButton", "pageScroll", "nameField", "capacityField", "deadField",
           "spotDipField", "pickFileButton", "pasteButton", "templateButton", "confirmBox",
           "saveButton"}},
+        {"dip round",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             k.store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
+             // Started from a last reading, the entry can be saved at once.
+             Reading last = records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+             last.dip = 10;
+             k.store->addReading(last);
+             return new DipRoundScreen(k.notifier, {"t1", "t2"});
+         },
+         {"backButton", "pageScroll", "pick-date", "pick-time", "dipField", "temperatureField",
+          "densityField", "skipButton", "saveButton"}},
+        {"stock",
+         [tank](Keyboard& k) {
+             auto* screen = new StockScreen(k.notifier);
+             // Saved after the page is built: the cards are made anew.
+             k.store->saveTank(tank);
+             k.store->saveTank(records::tank("t2", "p1", "T2"));
+             return screen;
+         },
+         {"dayChip", "pageScroll", "manageTanksButton", "tankCard", "tankCard", "newDipButton"}},
+        {"stock of seven tanks",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             for (int i = 2; i <= 7; ++i)
+                 k.store->saveTank(records::tank("t" + std::to_string(i), "p1", "T"));
+             auto* screen = new StockScreen(k.notifier);
+             // A reading refreshes the page; the table's rows are kept, the rest made anew.
+             k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2)));
+             return screen;
+         },
+         {"dayChip", "pageScroll", "manageTanksButton", "tableRowCarried", "tableRow", "tableRow",
+          "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -139,7 +174,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         EXPECT_EQ(tabOrder(page), c.order);
         stack.pop();
         settle();
-        for (const char* id : {"t1", "t2"}) {
+        for (const char* id : {"t1", "t2", "t3", "t4", "t5", "t6", "t7"}) {
             if (store->tankById(id))
                 store->deleteTank(id);
         }

@@ -4,6 +4,7 @@
 #include "data/store.h"
 #include "engine/number_text.h"
 #include "engine/quantity.h"
+#include "ui/screens/dip_round_screen.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/page_stack.h"
@@ -336,10 +337,15 @@ void SetupReadyScreen::refresh() {
 }
 
 void SetupReadyScreen::finish(bool openRound) {
-    // The dip round is not part of the program yet; until it is, the first dip is taken from
-    // Stock like any other, and "Take the first dip" lands there as "Later" does.
-    (void)openRound;
     endSetup(this, notifier_, kStockTab);
+    if (!openRound || !tank_.chart)
+        return;
+    // The round for the tank just made opens over the Stock destination as soon as the wide
+    // home shows (the narrow home does not open it). Without a chart there is nothing to dip.
+    StoreNotifier* notifier = &notifier_;
+    DesktopPendingPage::instance().set([notifier, id = tank_.id]() -> QWidget* {
+        return new DipRoundScreen(*notifier, std::vector<std::string>{id});
+    });
 }
 
 } // namespace korvane

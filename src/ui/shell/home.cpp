@@ -5,6 +5,7 @@
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/settings_screen.h"
+#include "ui/screens/stock_screen.h"
 #include "ui/shell/desktop_window.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/nav_button.h"
@@ -44,6 +45,7 @@ constexpr std::array<Destination, HomeTab::kCount> kDestinations{{
     {"Reports", "description", "Reports"},
     {"Settings", "tune", "Settings"},
 }};
+constexpr int kStock = 1;
 constexpr int kSettings = 3;
 
 // The content stack of the home that is showing; one home exists at a time.
@@ -114,6 +116,10 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
             calculator->setObjectName(QStringLiteral("page") +
                                       QString::fromLatin1(destination.name));
             destinations_->addWidget(calculator);
+        } else if (&destination == &kDestinations[kStock]) {
+            auto* stock = new StockScreen(notifier_);
+            stock->setObjectName(QStringLiteral("pageStock"));
+            destinations_->addWidget(stock);
         } else if (&destination == &kDestinations[kSettings]) {
             auto* settings = new SettingsScreen(notifier_);
             settings->setObjectName(QStringLiteral("pageSettings"));

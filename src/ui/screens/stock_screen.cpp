@@ -1,0 +1,604 @@
+#include "ui/screens/stock_screen.h"
+
+#include "data/format.h"
+#include "data/store.h"
+#include "engine/rounding.h"
+#include "ui/screens/dip_round_screen.h"
+#include "ui/screens/setup_screens.h"
+#include "ui/screens/tank_editor.h"
+#include "ui/screens/tanks_screen.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/text.h"
+#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
+#include "ui/widgets/date_time.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/labels.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+namespace korvane {
+
+namespace {
+
+// One row of the stock table: a fill, a rule above, and (for a tank) a tap action.
+class TableRow : public QWidget {
+public:
+    TableRow(KvRole fill, int fillAlpha, KvRole rule, int ruleWidth, std::function<void()> onTap)
+        : fill_(fill), fillAlpha_(fillAlpha), rule_(rule), ruleWidth_(ruleWidth),
+          onTap_(std::move(onTap)) {
+        if (onTap_) {
+            setCursor(Qt::PointingHandCursor);
+            setFocusPolicy(Qt::TabFocus);
+        }
+    }
+
+    void setFill(KvRole fill) {
+        if (fill_ != fill) {
+            fill_ = fill;
+            update();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        if (fill_) {
+            QColor fill = kv().*fill_;
+            fill.setAlpha(fillAlpha_);
+            painter.fillRect(rect(), fill);
+        }
+        if (pressed_ || hasFocus()) {
+            QColor wash = kv().ink;
+            wash.setAlpha(18);
+            painter.fillRect(rect(), wash);
+        }
+        if (rule_)
+            painter.fillRect(QRect(0, 0, width(), ruleWidth_), kv().*rule_);
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        if (!onTap_ || event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        pressed_ = true;
+        update();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        if (!pressed_ || event->button() != Qt::LeftButton)
+            return QWidget::mouseReleaseEvent(event);
+        pressed_ = false;
+        update();
+        if (rect().contains(event->position().toPoint()))
+            onTap_();
+    }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
+                       event->key() == Qt::Key_Enter))
+            return onTap_();
+        QWidget::keyPressEvent(event);
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QWidget::focusInEvent(event);
+        update();
+    }
+    void focusOutEvent(QFocusEvent* event) override {
+        QWidget::focusOutEvent(event);
+        update();
+    }
+
+private:
+    KvRole fill_;
+    int fillAlpha_;
+    KvRole rule_;
+    int ruleWidth_;
+    std::function<void()> onTap_;
+    bool pressed_ = false;
+};
+
+// The fill gauge of a tank card: 18 × 118, the fill rising from the bottom in the accent.
+class FillGauge : public QWidget {
+public:
+    explicit FillGauge(std::optional<double> fill) : fill_(fill) {
+        setObjectName(QStringLiteral("fillGauge"));
+        setFixedSize(18, 118);
+    }
+    std::optional<double> fill() const { return fill_; }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+        QPainterPath clip;
+        clip.addRoundedRect(box, 6, 6);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kv().fieldFill);
+        painter.drawPath(clip);
+        if (fill_) {
+            painter.setClipPath(clip);
+            const double h = *fill_ * 116;
+            painter.fillRect(QRectF(0, height() - 1 - h, width(), h), kv().accent);
+            painter.setClipping(false);
+        }
+        painter.setPen(QPen(kv().fieldLine, 1));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(clip);
+    }
+
+private:
+    std::optional<double> fill_;
+};
+
+KvLabel* label(const QString& text, const QFont& font, KvRole role = &KvPalette::ink,
+               const char* name = nullptr) {
+    auto* l = new KvLabel(text, role);
+    l->setFont(font);
+    if (name)
+        l->setObjectName(QString::fromLatin1(name));
+    return l;
+}
+
+double luminance(const QColor& c) {
+    const auto channel = [](double v) {
+        return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+} // namespace
+
+namespace {
+
+// The four cells of a table row, 14 : 9 : 11 : 11, the figures right-aligned.
+void tableCells(QWidget* row, const std::array<KvLabel*, 4>& labels) {
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(14, 10, 14, 10);
+    line->setSpacing(8);
+    const int stretch[] = {14, 9, 11, 11};
+    for (int i = 0; i < 4; ++i) {
+        labels[i]->setMinimumWidth(0);
+        labels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        labels[i]->setElide(true);
+        if (i > 0)
+            labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        line->addWidget(labels[i], stretch[i]);
+    }
+}
+
+std::optional<double> massOf(const TankStock& s) {
+    return s.result && s.result->quantity ? std::optional(s.result->quantity->metricTons)
+                                          : std::nullopt;
+}
+
+} // namespace
+
+// The stock as a table, for sites of many tanks. Every store change refreshes the stock page;
+// while the site keeps the same tanks the rows stay and only their texts change, since making
+// forty rows of labels anew costs more than a frame.
+class StockTable : public KvCard {
+public:
+    explicit StockTable(std::function<void(const std::string&)> onTap)
+        : KvCard(0), onTap_(std::move(onTap)) {
+        setObjectName(QStringLiteral("stockTable"));
+        content()->setSpacing(0);
+        auto* head = new TableRow(&KvPalette::tableHead, 255, nullptr, 0, {});
+        head->setObjectName(QStringLiteral("tableHead"));
+        std::array<KvLabel*, 4> heads{};
+        const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT"};
+        for (int i = 0; i < 4; ++i) {
+            QFont font = monoFont(10);
+            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
+            heads[i] = label(QString::fromLatin1(titles[i]), font, &KvPalette::muted);
+        }
+        tableCells(head, heads);
+        addWidget(head);
+    }
+
+    // Whether the rows were made for exactly these tanks, in this order.
+    bool fits(const PlantStock& stock) const {
+        if (stock.stocks.size() != rows_.size())
+            return false;
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            if (rows_[i].tankId != stock.stocks[i].tank.id)
+                return false;
+        }
+        return true;
+    }
+
+    void setStock(const PlantStock& stock) {
+        if (rows_.empty()) {
+            for (const TankStock& s : stock.stocks)
+                addRow(s.tank.id);
+            total_ = new TableRow(&KvPalette::fieldFill, 255, &KvPalette::ink, 2, {});
+            total_->setObjectName(QStringLiteral("tableTotal"));
+            totalMt_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalMt");
+            totalUsable_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableUsableMt");
+            tableCells(total_, {label(QStringLiteral("Total"), sansFont(14, 700)),
+                                label({}, monoFont(13)), totalMt_, totalUsable_});
+            addWidget(total_);
+        }
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const TankStock& s = stock.stocks[i];
+            Row& row = rows_[i];
+            row.widget->setFill(s.carriedForward ? &KvPalette::noticeBg : nullptr);
+            row.widget->setObjectName(s.carriedForward ? QStringLiteral("tableRowCarried")
+                                                       : QStringLiteral("tableRow"));
+            row.name->setText(qs(s.tank.name) +
+                              (s.carriedForward ? QStringLiteral(" *") : QString()));
+            row.dip->setText(qs(fmtNum(
+                s.reading ? std::optional(static_cast<double>(s.reading->dip)) : std::nullopt, 0)));
+            row.mass->setText(qs(fmtNum(massOf(s), 3)));
+            row.usable->setText(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)));
+        }
+        totalMt_->setText(qs(fmtNum(stock.totalMt(), 3)));
+        totalUsable_->setText(qs(fmtNum(stock.usableMt(), 3)));
+    }
+
+private:
+    struct Row {
+        std::string tankId;
+        TableRow* widget;
+        KvLabel* name;
+        KvLabel* dip;
+        KvLabel* mass;
+        KvLabel* usable;
+    };
+
+    void addRow(const std::string& tankId) {
+        Row row{
+            tankId,
+            new TableRow(nullptr, 90, &KvPalette::divider, 1, [this, tankId] { onTap_(tankId); }),
+            label({}, sansFont(14, 600), &KvPalette::ink, "rowName"),
+            label({}, monoFont(13, 500), &KvPalette::muted, "rowDip"),
+            label({}, monoFont(13, 600), &KvPalette::ink, "rowMass"),
+            label({}, monoFont(13, 500), &KvPalette::ink, "rowUsable")};
+        tableCells(row.widget, {row.name, row.dip, row.mass, row.usable});
+        addWidget(row.widget);
+        rows_.push_back(row);
+    }
+
+    std::function<void(const std::string&)> onTap_;
+    std::vector<Row> rows_;
+    TableRow* total_ = nullptr;
+    KvLabel* totalMt_ = nullptr;
+    KvLabel* totalUsable_ = nullptr;
+};
+
+bool paletteIsDark() {
+    return luminance(kv().bg) < 0.2;
+}
+
+NewDipButton::NewDipButton(QWidget* parent) : QPushButton(QStringLiteral("New dip"), parent) {
+    setObjectName(QStringLiteral("newDipButton"));
+    setCursor(Qt::PointingHandCursor);
+    setAutoDefault(false);
+}
+
+QColor NewDipButton::iconColor() const {
+    return paletteIsDark() ? kv().onPrimary : kvGold();
+}
+
+QSize NewDipButton::sizeHint() const {
+    const QFontMetrics metrics(sansFont(15, 700));
+    return {20 + 24 + 8 + metrics.horizontalAdvance(text()) + 22, 52};
+}
+
+void NewDipButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QColor fill = kv().primary;
+    if (isDown())
+        fill = fill.darker(115);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fill);
+    painter.drawRoundedRect(QRectF(rect()), 12, 12);
+    if (hasFocus()) {
+        painter.setPen(QPen(kv().focusLine, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
+    }
+    painter.setPen(iconColor());
+    painter.setFont(iconFont(24));
+    painter.drawText(QRect(18, 0, 24, height()), Qt::AlignCenter, QStringLiteral("add"));
+    painter.setPen(kv().onPrimary);
+    painter.setFont(sansFont(15, 700));
+    painter.drawText(QRect(18 + 24 + 8, 0, width() - 50, height()),
+                     Qt::AlignVCenter | Qt::AlignLeft, text());
+}
+
+StockScreen::StockScreen(StoreNotifier& notifier, QWidget* parent)
+    : Page(QStringLiteral("Stock"), {}, parent), notifier_(notifier), day_(Clock::now()) {
+    setObjectName(QStringLiteral("stockScreen"));
+    chip_ = new DateChip(day_, [this](const DateTime& day) { setDay(day); });
+    chip_->setObjectName(QStringLiteral("dayChip"));
+    header()->setTrailing(chip_);
+
+    content_ = new QWidget;
+    content_->setObjectName(QStringLiteral("stockContent"));
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(16);
+    addToBody(content_);
+    // Free room under the last item, so that the round button never hides it.
+    bodyLayout()->addSpacing(96);
+
+    newDip_ = new NewDipButton(this);
+    connect(newDip_, &QPushButton::clicked, this, [this] { _openRound(); });
+
+    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+void StockScreen::setDay(const DateTime& day) {
+    day_ = day;
+    chip_->setDate(day);
+    refresh();
+}
+
+void StockScreen::resizeEvent(QResizeEvent* event) {
+    Page::resizeEvent(event);
+    placeNewDip();
+}
+
+void StockScreen::placeNewDip() {
+    const QSize size = newDip_->sizeHint();
+    newDip_->setGeometry(width() - size.width() - 24, height() - size.height() - 24, size.width(),
+                         size.height());
+    newDip_->raise();
+}
+
+void StockScreen::refresh() {
+    const AppStore& store = notifier_.store();
+    // The table is kept for the next refresh (it updates in place); everything else is made anew.
+    if (table_)
+        contentLayout_->removeWidget(table_);
+    while (QLayoutItem* item = contentLayout_->takeAt(0)) {
+        // Deleted at once, so that no stale part can be found; nothing inside the content
+        // changes the store, so this never runs from one of its own handlers.
+        delete item->widget();
+        delete item;
+    }
+    const Plant* plant = store.activePlant();
+    if (!plant) {
+        dropTable();
+        header()->setEyebrow({});
+        chip_->hide();
+        newDip_->hide();
+        contentLayout_->addWidget(
+            _emptyCard(QStringLiteral("setupCard"), QStringLiteral("Set up your company and site"),
+                       QStringLiteral("Enter your company name and add your first tank with its "
+                                      "calibration chart to see stock here."),
+                       QStringLiteral("Start setup"),
+                       [this] { openPage(this, new SetupPlantScreen(notifier_)); }));
+        return;
+    }
+    header()->setEyebrow(qs(plant->headerLabel()));
+    chip_->show();
+    const std::vector<const Tank*> tanks = store.activeTanks();
+    newDip_->setVisible(!tanks.empty());
+    if (tanks.empty()) {
+        dropTable();
+        contentLayout_->addWidget(_emptyCard(
+            QStringLiteral("noTanksCard"), QStringLiteral("No tanks yet"),
+            QStringLiteral("Add a tank and upload its calibration chart. Then take a dip to see "
+                           "the stock."),
+            QStringLiteral("Add tank"),
+            [this] { openPage(this, new AddTankScreen(notifier_, std::nullopt, false)); }));
+        return;
+    }
+    const PlantStock stock = store.stockOn(day_);
+    contentLayout_->addWidget(_totalCard(stock));
+
+    auto* countRow = new QWidget;
+    auto* row = new QHBoxLayout(countRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto* count =
+        new SectionLabel(QString::number(tanks.size()) +
+                         (tanks.size() == 1 ? QStringLiteral(" tank") : QStringLiteral(" tanks")));
+    count->setObjectName(QStringLiteral("tankCount"));
+    row->addWidget(count, 1, Qt::AlignVCenter);
+    auto* manage = new KvButton(KvButton::Kind::Text, QStringLiteral("Manage tanks"));
+    manage->setObjectName(QStringLiteral("manageTanksButton"));
+    manage->setTrailingIcon(QStringLiteral("chevron_right"));
+    manage->setAutoDefault(false);
+    connect(manage, &QPushButton::clicked, this,
+            [this] { openPage(this, new TanksScreen(notifier_)); });
+    row->addWidget(manage);
+    contentLayout_->addWidget(countRow);
+
+    QWidget* tankList = nullptr;
+    if (tanks.size() > 6) {
+        tankList = _stockTable(stock);
+    } else {
+        dropTable();
+        tankList = _cardGrid(stock);
+    }
+    contentLayout_->addWidget(tankList);
+
+    bool carried = false;
+    for (const TankStock& s : stock.stocks)
+        carried = carried || s.carriedForward;
+    if (carried) {
+        auto* note = label(QStringLiteral("* Carried forward — no dip on ") + qs(fmtDate(day_)) +
+                               QStringLiteral("; last reading shown."),
+                           sansFont(12), &KvPalette::muted, "carriedNote");
+        note->setWordWrap(true);
+        contentLayout_->addWidget(note);
+    }
+    for (int i = 0; i < contentLayout_->count(); ++i)
+        contentLayout_->itemAt(i)->widget()->show();
+    // Tab goes in reading order: the parts made now, and the table's rows that were kept from an
+    // earlier refresh, between the scroll area and the floating button.
+    QWidget* previous = scrollArea();
+    const auto follow = [&previous](QWidget* next) {
+        setTabOrder(previous, next);
+        previous = next;
+    };
+    follow(manage);
+    for (QWidget* w : tankList->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus)
+            follow(w);
+    }
+    follow(newDip_);
+    placeNewDip();
+}
+
+QWidget* StockScreen::_emptyCard(const QString& name, const QString& title, const QString& text,
+                                 const QString& button, std::function<void()> action) {
+    auto* card = new KvCard(20);
+    card->setObjectName(name);
+    card->content()->setSpacing(10);
+    auto* icon = label(QStringLiteral("propane_tank"), iconFont(36), &KvPalette::accent);
+    icon->setFixedSize(36, 36);
+    card->addWidget(icon);
+    card->addWidget(label(title, sansFont(18, 700), &KvPalette::ink, "emptyTitle"));
+    auto* body = label(text, sansFont(14), &KvPalette::muted, "emptyText");
+    body->setWordWrap(true);
+    card->addWidget(body);
+    auto* go = new KvButton(KvButton::Kind::Primary, button);
+    go->setObjectName(QStringLiteral("emptyButton"));
+    go->setAutoDefault(false);
+    connect(go, &QPushButton::clicked, this, [action = std::move(action)] { action(); });
+    card->addWidget(go);
+    return card;
+}
+
+QWidget* StockScreen::_totalCard(const PlantStock& stock) {
+    auto* hero = new HeroCard;
+    hero->setObjectName(QStringLiteral("totalCard"));
+    hero->content()->setSpacing(8);
+    hero->addWidget(new SectionLabel(QStringLiteral("Total stock @15 °C"), &KvPalette::heroMuted));
+    auto* total = new BigValue(stock.hasAnyReading() ? qs(fmtNum(stock.totalMt(), 3)) : noValue(),
+                               QStringLiteral("MT"), 38);
+    total->setObjectName(QStringLiteral("totalValue"));
+    hero->addWidget(total);
+    hero->addWidget(new Rule(&KvPalette::heroLine));
+    auto* figures = new QHBoxLayout;
+    figures->setSpacing(16);
+    const auto inlineFigure = [&](const QString& word, double value, const char* name) {
+        auto* part = new QHBoxLayout;
+        part->setSpacing(4);
+        part->addWidget(label(word, sansFont(13), &KvPalette::heroMuted));
+        part->addWidget(label(qs(fmtNum(value, 3)), monoFont(13), &KvPalette::heroInk, name));
+        part->addWidget(label(QStringLiteral("MT"), sansFont(13), &KvPalette::heroMuted));
+        figures->addLayout(part);
+    };
+    inlineFigure(QStringLiteral("Usable"), stock.usableMt(), "usableValue");
+    inlineFigure(QStringLiteral("Dead"), stock.deadMt(), "deadValue");
+    figures->addStretch(1);
+    hero->content()->addLayout(figures);
+    return hero;
+}
+
+QWidget* StockScreen::_cardGrid(const PlantStock& stock) {
+    auto* grid = new QWidget;
+    grid->setObjectName(QStringLiteral("cardGrid"));
+    auto* layout = new QGridLayout(grid);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
+    for (std::size_t i = 0; i < stock.stocks.size(); ++i)
+        layout->addWidget(_tankCard(stock.stocks[i]), static_cast<int>(i / 2),
+                          static_cast<int>(i % 2));
+    return grid;
+}
+
+QWidget* StockScreen::_tankCard(const TankStock& s) {
+    auto* card = new KvCard(14);
+    card->setObjectName(QStringLiteral("tankCard"));
+    card->setOnTap([this, id = s.tank.id] { _openHistory(id); });
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(new FillGauge(s.fill()), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(3);
+    auto* name = label(qs(s.tank.name), sansFont(14, 600), &KvPalette::ink, "tankName");
+    name->setWordWrap(true);
+    name->setMaxLines(2);
+    column->addWidget(name);
+    if (!s.reading) {
+        column->addWidget(
+            label(QStringLiteral("No reading yet"), sansFont(12), &KvPalette::muted, "noReading"));
+    } else {
+        const std::optional<double> mass = s.result && s.result->quantity
+                                               ? std::optional(s.result->quantity->metricTons)
+                                               : std::nullopt;
+        auto* value = label(qs(fmtNum(mass, 3)), monoFont(19), &KvPalette::ink, "tankMass");
+        value->setElide(true);
+        value->setMinimumWidth(0);
+        column->addWidget(value);
+        QString unit = QStringLiteral("MT");
+        if (const std::optional<double> fill = s.fill())
+            unit += QStringLiteral(" · ") + QString::number(roundHalfUp(*fill * 100, 0)) +
+                    QStringLiteral("%");
+        column->addWidget(label(unit, sansFont(11), &KvPalette::muted, "tankUnit"));
+        auto* usable = new QHBoxLayout;
+        usable->setSpacing(4);
+        usable->addWidget(label(QStringLiteral("Usable"), sansFont(12), &KvPalette::muted));
+        usable->addWidget(label(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)),
+                                monoFont(12, 500), &KvPalette::ink, "tankUsable"));
+        usable->addStretch(1);
+        column->addLayout(usable);
+        if (s.result && s.result->belowDeadStock())
+            column->addWidget(label(QStringLiteral("Below dead stock"), sansFont(11, 600),
+                                    &KvPalette::bad, "belowDeadStock"));
+    }
+    column->addStretch(1);
+    if (s.reading && s.carriedForward) {
+        auto* pill = new Pill(QStringLiteral("Last dip ") + qs(fmtDate(s.reading->at)), true);
+        pill->setObjectName(QStringLiteral("carriedPill"));
+        column->addWidget(pill, 0, Qt::AlignLeft);
+    } else if (s.reading) {
+        column->addWidget(label(qs(fmtInt(static_cast<double>(s.reading->dip))) +
+                                    QStringLiteral(" mm · ") + qs(fmtTime(s.reading->at)),
+                                monoFont(11, 500), &KvPalette::muted, "tankDip"));
+    }
+    row->addLayout(column, 1);
+    card->content()->addLayout(row);
+    return card;
+}
+
+QWidget* StockScreen::_stockTable(const PlantStock& stock) {
+    if (!table_ || !table_->fits(stock)) {
+        delete table_;
+        table_ = new StockTable([this](const std::string& id) { _openHistory(id); });
+    }
+    table_->setStock(stock);
+    return table_;
+}
+
+void StockScreen::dropTable() {
+    delete table_;
+    table_ = nullptr;
+}
+
+void StockScreen::_openRound() {
+    std::vector<std::string> ids;
+    for (const Tank* tank : notifier_.store().activeTanks()) {
+        if (tank->chart)
+            ids.push_back(tank->id);
+    }
+    if (ids.empty()) {
+        showMessage(this, QStringLiteral("Add a tank with a calibration chart first."));
+        return;
+    }
+    openPage(this, new DipRoundScreen(notifier_, std::move(ids)));
+}
+
+void StockScreen::_openHistory(const std::string& tankId) {
+    // The tank's history comes later; until then a tap opens the tank itself.
+    if (const Tank* tank = notifier_.store().tankById(tankId))
+        openPage(this, new AddTankScreen(notifier_, *tank, false));
+}
+
+} // namespace korvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "data/date_time.h"
+#include "ui/widgets/page.h"
+
+#include <QPushButton>
+
+class QVBoxLayout;
+
+namespace korvane {
+
+class DateChip;
+class StockTable;
+struct PlantStock;
+struct TankStock;
+class StoreNotifier;
+
+// The floating "New dip" button: filled with the primary colour, its add icon in the fixed gold
+// on a light palette and in onPrimary on a dark one.
+class NewDipButton : public QPushButton {
+public:
+    explicit NewDipButton(QWidget* parent = nullptr);
+    QColor iconColor() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// Whether a palette is the dark one: the relative luminance of its background below 0.2.
+bool paletteIsDark();
+
+// The Stock destination: the site's stock on a chosen day, the total and one entry per active
+// tank (cards up to 6 tanks, a table from 7), and the start of the daily dip round. Writes
+// nothing itself; every store change rebuilds it.
+class StockScreen : public Page {
+public:
+    explicit StockScreen(StoreNotifier& notifier, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    DateTime day() const { return day_; }
+    void setDay(const DateTime& day);
+    void _openRound();
+    NewDipButton* newDipButton() const { return newDip_; }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    // Opens the tank (its editor for now; its history once there is one).
+    void _openHistory(const std::string& tankId);
+    QWidget* _emptyCard(const QString& name, const QString& title, const QString& text,
+                        const QString& button, std::function<void()> action);
+    QWidget* _totalCard(const PlantStock& stock);
+    QWidget* _cardGrid(const PlantStock& stock);
+    QWidget* _tankCard(const TankStock& stock);
+    QWidget* _stockTable(const PlantStock& stock);
+    void placeNewDip();
+    void dropTable();
+
+    StoreNotifier& notifier_;
+    DateTime day_;
+    DateChip* chip_;
+    QWidget* content_;
+    QVBoxLayout* contentLayout_;
+    NewDipButton* newDip_;
+    StockTable* table_ = nullptr;
+};
+
+} // namespace korvane

@@ -1,0 +1,312 @@
+#include "app/korvane_app.h"
+#include "app/root_gate.h"
+#include "data/store.h"
+#include "screen_test.h"
+#include "support/records.h"
+#include "ui/screens/dip_round_screen.h"
+#include "ui/screens/setup_screens.h"
+#include "ui/screens/stock_screen.h"
+#include "ui/screens/tank_editor.h"
+#include "ui/screens/tanks_screen.h"
+#include "ui/shell/home.h"
+#include "ui/shell/home_tab.h"
+#include "ui/shell/nav_button.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/theme.h"
+#include "ui/widgets/date_time.h"
+#include "ui/widgets/floating_notice.h"
+#include "ui/widgets/labels.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+using namespace screen_test;
+
+const DateTime kNow = DateTime::local(2024, 3, 5, 9, 30, 20);
+const DateTime kToday = DateTime::local(2024, 3, 5, 7, 10);
+const DateTime kYesterday = DateTime::local(2024, 3, 4, 8, 15);
+
+QList<QWidget*> visible(const QWidget* in, const char* name) {
+    QList<QWidget*> found;
+    for (QWidget* w : in->findChildren<QWidget*>(QString::fromLatin1(name)))
+        if (w->isVisibleTo(in))
+            found << w;
+    return found;
+}
+
+// Charts of 100 L per mm: at 15 °C and 850 kg/m³, 10,000 L is 8.489 MT.
+struct StockScreenTest : ::testing::Test {
+    SeamScope clock = Clock::seam().replace([] { return kNow; });
+    std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
+    StoreNotifier notifier{*store};
+    PageStack stack;
+    StockScreen* screen = nullptr;
+
+    StockScreenTest() { stack.resize(1000, 800); }
+    ~StockScreenTest() override {
+        if (FloatingNotice* notice = currentNotice(&stack))
+            delete notice;
+    }
+
+    void open() {
+        screen = new StockScreen(notifier);
+        stack.push(screen);
+        stack.show();
+        settle();
+    }
+    void savePlant() { store->savePlant(records::plant("p1", "Harbour Fuels")); }
+    void saveTanks(int count, bool charts = true) {
+        for (int i = 1; i <= count; ++i) {
+            Tank tank = records::tank("t" + std::to_string(i), "p1", "T" + std::to_string(i));
+            if (charts)
+                tank.chart = records::straightChart(301, 10, 1000);
+            tank.sortOrder = i;
+            tank.capacityMt = 100;
+            store->saveTank(tank);
+        }
+    }
+    QList<QWidget*> visible(const char* name) const { return korvane::visible(screen, name); }
+};
+
+TEST_F(StockScreenTest, WithoutASiteOnlyTheSetupCard) {
+    open();
+    EXPECT_EQ(screen->header()->title(), QStringLiteral("Stock"));
+    EXPECT_TRUE(shown(screen, "setupCard"));
+    EXPECT_EQ(text(screen, "emptyTitle"), QStringLiteral("Set up your company and site"));
+    EXPECT_FALSE(screen->newDipButton()->isVisibleTo(screen));
+    EXPECT_FALSE(part(screen, "dayChip")->isVisibleTo(screen));
+    click(screen, "emptyButton");
+    EXPECT_NE(dynamic_cast<SetupPlantScreen*>(stack.top()), nullptr);
+}
+
+TEST_F(StockScreenTest, ASiteWithoutTanks) {
+    savePlant();
+    open();
+    EXPECT_TRUE(shown(screen, "noTanksCard"));
+    EXPECT_EQ(text(screen, "emptyTitle"), QStringLiteral("No tanks yet"));
+    EXPECT_FALSE(screen->newDipButton()->isVisibleTo(screen));
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("totalCard")), nullptr);
+    click(screen, "emptyButton");
+    EXPECT_NE(dynamic_cast<AddTankScreen*>(stack.top()), nullptr);
+}
+
+TEST_F(StockScreenTest, TanksWithoutChartsCannotStartARound) {
+    savePlant();
+    saveTanks(2, false);
+    open();
+    EXPECT_TRUE(screen->newDipButton()->isVisibleTo(screen));
+    click(screen, "newDipButton");
+    EXPECT_EQ(stack.top(), screen);
+    ASSERT_NE(currentNotice(screen), nullptr);
+    EXPECT_EQ(currentNotice(screen)->text(),
+              QStringLiteral("Add a tank with a calibration chart first."));
+}
+
+TEST_F(StockScreenTest, OneTankOneCardAndManageTanks) {
+    savePlant();
+    saveTanks(1);
+    store->addReading(records::reading("r1", "t1", kToday, 10000));
+    open();
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("1 TANK"));
+    ASSERT_EQ(visible("tankCard").size(), 1);
+    EXPECT_EQ(text(screen, "tankMass"), QStringLiteral("8.489"));
+    EXPECT_EQ(text(screen, "tankUnit"), QStringLiteral("MT · 8%"));
+    EXPECT_EQ(text(screen, "tankDip"), QStringLiteral("0 mm · 07:10"));
+    EXPECT_EQ(part<BigValue>(screen, "totalValue")->value(), QStringLiteral("8.489"));
+    EXPECT_TRUE(visible("carriedNote").isEmpty());
+    click(screen, "manageTanksButton");
+    EXPECT_NE(dynamic_cast<TanksScreen*>(stack.top()), nullptr);
+}
+
+TEST_F(StockScreenTest, SixTanksAsCardsSevenAsATable) {
+    savePlant();
+    saveTanks(6);
+    open();
+    EXPECT_EQ(visible("tankCard").size(), 6);
+    EXPECT_TRUE(visible("stockTable").isEmpty());
+    Tank seventh = records::tank("t7", "p1", "T7", records::straightChart(301, 10, 1000));
+    seventh.sortOrder = 7;
+    store->saveTank(seventh);
+    EXPECT_TRUE(visible("tankCard").isEmpty());
+    EXPECT_EQ(visible("stockTable").size(), 1);
+    EXPECT_EQ(visible("tableRow").size(), 7);
+    EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("7 TANKS"));
+}
+
+TEST_F(StockScreenTest, ADayBeforeAnyReading) {
+    savePlant();
+    saveTanks(2);
+    open();
+    EXPECT_EQ(part<BigValue>(screen, "totalValue")->value(), QStringLiteral("—"));
+    EXPECT_EQ(text(screen, "usableValue"), QStringLiteral("0.000"));
+    EXPECT_EQ(text(screen, "deadValue"), QStringLiteral("0.000"));
+    EXPECT_EQ(visible("noReading").size(), 2);
+}
+
+TEST_F(StockScreenTest, ACarriedReadingIsMarked) {
+    savePlant();
+    saveTanks(2);
+    store->addReading(records::reading("r1", "t1", kToday, 10000));
+    store->addReading(records::reading("r2", "t2", kYesterday, 20000));
+    open();
+    const QList<QWidget*> pills = visible("carriedPill");
+    ASSERT_EQ(pills.size(), 1);
+    EXPECT_EQ(static_cast<Pill*>(pills[0])->text(), QStringLiteral("Last dip 04-Mar-24"));
+    EXPECT_EQ(text(screen, "carriedNote"),
+              QStringLiteral("* Carried forward — no dip on 05-Mar-24; last reading shown."));
+    EXPECT_EQ(part<BigValue>(screen, "totalValue")->value(), QStringLiteral("25.467"));
+
+    for (int i = 3; i <= 7; ++i) {
+        Tank tank = records::tank("t" + std::to_string(i), "p1", "T" + std::to_string(i));
+        tank.sortOrder = i;
+        store->saveTank(tank);
+    }
+    const QList<QWidget*> carried = visible("tableRowCarried");
+    ASSERT_EQ(carried.size(), 1);
+    EXPECT_EQ(text(carried[0], "rowName"), QStringLiteral("T2 *"));
+    EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("25.467"));
+    EXPECT_EQ(visible("carriedNote").size(), 1);
+
+    // Yesterday nothing is carried: the kept rows lose their marks.
+    screen->setDay(kYesterday);
+    EXPECT_TRUE(visible("carriedNote").isEmpty());
+    EXPECT_TRUE(visible("tableRowCarried").isEmpty());
+    EXPECT_EQ(visible("tableRow").size(), 7);
+    EXPECT_EQ(text(visible("tableRow")[1], "rowName"), QStringLiteral("T2"));
+    EXPECT_EQ(text(visible("tableRow")[1], "rowMass"), QStringLiteral("16.978"));
+    EXPECT_EQ(text(visible("tableRow")[0], "rowMass"), QStringLiteral("—"));
+    EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("16.978"));
+}
+
+TEST_F(StockScreenTest, ATankWithoutCapacityHasAnEmptyGauge) {
+    savePlant();
+    Tank tank = records::tank("t1", "p1", "T1", records::straightChart(301, 10, 1000));
+    store->saveTank(tank);
+    store->addReading(records::reading("r1", "t1", kToday, 10000));
+    open();
+    EXPECT_EQ(text(screen, "tankUnit"), QStringLiteral("MT"));
+}
+
+TEST_F(StockScreenTest, NewDipIconIsGoldInLightAndOnPrimaryInDark) {
+    savePlant();
+    saveTanks(1);
+    open();
+    setCurrentBrightness(Brightness::Light);
+    EXPECT_FALSE(paletteIsDark());
+    EXPECT_EQ(screen->newDipButton()->iconColor(), kvGold());
+    setCurrentBrightness(Brightness::Dark);
+    EXPECT_TRUE(paletteIsDark());
+    EXPECT_EQ(screen->newDipButton()->iconColor(), kv().onPrimary);
+    setCurrentBrightness(Brightness::Light);
+}
+
+// The whole way through the window: a site of three tanks, New dip, save, skip, save, the
+// summary, Done, and the stock with the new figures and the carried tank.
+struct StockWalk : ::testing::Test {
+    SeamScope clock = Clock::seam().replace([] { return kNow; });
+    std::unique_ptr<AppStore> store = AppStore::open(std::make_unique<MemoryBackend>());
+    std::unique_ptr<KorvaneApp> window;
+
+    StockWalk() { HomeTab::instance().setIndex(0); }
+    ~StockWalk() override {
+        window.reset();
+        HomeTab::instance().setIndex(0);
+        DesktopPendingPage::instance().take();
+    }
+};
+
+TEST_F(StockWalk, ARoundOfThreeFromTheStockAndBack) {
+    store->savePlant(records::plant("p1", "Harbour Fuels"));
+    for (int i = 1; i <= 3; ++i) {
+        Tank tank = records::tank("t" + std::to_string(i), "p1", "T" + std::to_string(i),
+                                  records::straightChart(301, 10, 1000));
+        tank.sortOrder = i;
+        store->saveTank(tank);
+        store->addReading(records::reading("old" + std::to_string(i), tank.id, kYesterday, 10000));
+    }
+    store->updateSettings([](AppSettings& s) { s.setupDone = true; });
+    window = std::make_unique<KorvaneApp>(*qApp, *store);
+    window->resize(1180, 820);
+    window->show();
+    settle();
+    HomeShell* home = window->gate()->home();
+    ASSERT_NE(home, nullptr);
+    QTest::mouseClick(home->sideButton(1), Qt::LeftButton);
+    settle();
+    auto* stock = dynamic_cast<StockScreen*>(home->currentDestination());
+    ASSERT_NE(stock, nullptr);
+    EXPECT_EQ(visible(stock, "carriedPill").size(), 3);
+
+    // The chosen day stays while another destination shows.
+    const SeamScope dates = DatePicker::answers().answer(QDate(2024, 3, 4));
+    QTest::mouseClick(part<QAbstractButton>(stock, "dayChip"), Qt::LeftButton);
+    EXPECT_TRUE(stock->day().sameLocalDay(kYesterday));
+    QTest::mouseClick(home->sideButton(0), Qt::LeftButton);
+    QTest::mouseClick(home->sideButton(1), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(home->currentDestination(), stock);
+    EXPECT_TRUE(stock->day().sameLocalDay(kYesterday));
+    stock->setDay(kNow);
+
+    click(stock, "newDipButton");
+    auto* round = dynamic_cast<DipRoundScreen*>(home->contentStack()->top());
+    ASSERT_NE(round, nullptr);
+    type(round, "dipField", "1000");
+    type(round, "temperatureField", "15");
+    type(round, "densityField", "850");
+    click(round, "saveButton");
+    click(round, "skipButton");
+    type(round, "dipField", "2000");
+    click(round, "saveButton");
+
+    auto* summary = dynamic_cast<RoundSummaryScreen*>(home->contentStack()->top());
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(text(summary, "summaryCounts"), QStringLiteral("2 tanks saved · 1 skipped"));
+    const QList<QWidget*> skipped =
+        summary->findChildren<QWidget*>(QStringLiteral("summaryRowSkipped"));
+    ASSERT_EQ(skipped.size(), 1);
+    EXPECT_EQ(text(skipped[0], "summaryName"), QStringLiteral("T2"));
+    EXPECT_EQ(text(skipped[0], "summaryNote"),
+              QStringLiteral("Skipped · carried from 04-Mar-24 08:15"));
+    click(summary, "doneButton");
+    EXPECT_EQ(home->contentStack()->depth(), 1);
+    EXPECT_EQ(home->currentDestination(), stock);
+
+    // 84.890 + 8.489 (carried) + 169.780.
+    EXPECT_EQ(part<BigValue>(stock, "totalValue")->value(), QStringLiteral("263.159"));
+    const QList<QWidget*> pills = visible(stock, "carriedPill");
+    ASSERT_EQ(pills.size(), 1);
+    EXPECT_EQ(static_cast<Pill*>(pills[0])->text(), QStringLiteral("Last dip 04-Mar-24"));
+    EXPECT_EQ(visible(stock, "carriedNote").size(), 1);
+}
+
+// "Take the first dip" for a tank with a chart opens its round over Stock in the wide home.
+TEST_F(StockWalk, TheFirstDipAfterSetupOpensTheRound) {
+    store->savePlant(records::plant("p1", "Harbour Fuels"));
+    const Tank tank = records::tank("t1", "p1", "T1", records::straightChart(301, 10, 1000));
+    store->saveTank(tank);
+    window = std::make_unique<KorvaneApp>(*qApp, *store);
+    window->resize(1180, 820);
+    window->show();
+    settle();
+    window->rootStack()->push(new SetupReadyScreen(window->notifier(), tank));
+    settle();
+    click(window->rootStack()->top(), "firstDipButton");
+    settle();
+    HomeShell* home = window->gate()->home();
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(HomeTab::instance().index(), 1);
+    auto* round = dynamic_cast<DipRoundScreen*>(home->contentStack()->top());
+    ASSERT_NE(round, nullptr);
+    EXPECT_TRUE(round->single());
+    EXPECT_EQ(round->header()->title(), QStringLiteral("T1"));
+    EXPECT_FALSE(DesktopPendingPage::instance().pending());
+}
+
+} // namespace
+} // namespace korvane
