@@ -16,6 +16,13 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace korvane::cli {
 namespace {
 
@@ -51,13 +58,16 @@ constexpr std::array kOptions = {
 // on each system.
 std::optional<fs::path> defaultDataFolder() {
 #ifdef _WIN32
-    wchar_t* appData = nullptr;
-    std::size_t length = 0;
-    if (_wdupenv_s(&appData, &length, L"APPDATA") != 0 || appData == nullptr)
+    // GetEnvironmentVariableW rather than _wdupenv_s, which msvcrt.dll (MinGW's C library)
+    // does not have. The size asked for includes the terminating zero.
+    const DWORD size = ::GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+    if (size <= 1)
         return std::nullopt;
-    const std::unique_ptr<wchar_t, decltype(&std::free)> owned(appData, &std::free);
-    if (*appData == L'\0')
+    std::wstring appData(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", appData.data(), size);
+    if (length == 0 || length >= size)
         return std::nullopt;
+    appData.resize(length);
     return fs::path(appData) / L"Tolvey Labs" / L"Korvane Pro";
 #else
     fs::path base;
