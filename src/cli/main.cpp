@@ -31,7 +31,9 @@ constexpr std::array kCommands = {
     Command{"chart", "check a tank calibration chart file", runChart},
     Command{"data", "import a backup into the program's data, or export one", runData},
     Command{"demo", "write the backup of a realistic demo site", runDemo},
+#ifdef KORVANE_WITH_REPORTS
     Command{"report", "make the daily stock or a receipt report from a backup", runReport},
+#endif
     Command{"table", "print every cell of Table 53B or 54B as CSV", runTable},
 };
 
