@@ -12,6 +12,25 @@ namespace {
 
 constexpr std::int64_t kMicros = 1'000'000;
 
+#ifdef _WIN32
+// The Windows C library's names for the POSIX calls the tests compare with.
+void setenv(const char* name, const char* value, int) {
+    ::_putenv_s(name, value);
+}
+void unsetenv(const char* name) {
+    ::_putenv_s(name, "");
+}
+void tzset() {
+    ::_tzset();
+}
+std::time_t timegm(std::tm* fields) {
+    return ::_mkgmtime(fields);
+}
+std::tm* localtime_r(const std::time_t* t, std::tm* fields) {
+    return ::localtime_s(fields, t) == 0 ? fields : nullptr;
+}
+#endif
+
 // Pins the process's time zone for one test and restores the one before.
 class ZoneGuard {
 public:

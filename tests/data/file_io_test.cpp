@@ -1,20 +1,24 @@
 #include "data/file_io.h"
 #include "data/storage.h"
+#include "support/process_id.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace korvane {
 namespace {
@@ -23,7 +27,8 @@ namespace fs = std::filesystem;
 
 class FileIo : public ::testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() / ("korvane-file-io-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("korvane-file-io-" + std::to_string(test::processId()));
 
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override { fs::remove_all(folder); }
@@ -65,8 +70,10 @@ TEST_F(FileIo, ReplacingKeepsThePermissionsAndStepsOverALeftoverTempFile) {
 
     writeFileAtomically(at("r.pdf"), "new");
     EXPECT_EQ(readWholeFile(at("r.pdf")), "new");
+#ifndef _WIN32 // Windows keeps only a read-only flag
     EXPECT_EQ(fs::status(at("r.pdf")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(readWholeFile(at("r.pdf.tmp")), "leftover of a crash");
     EXPECT_FALSE(fs::exists(at("r.pdf.tmp1")));
 }
@@ -100,6 +107,8 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndLeavesNoTempFile) {
     EXPECT_TRUE(fs::is_empty(at("taken")));
 }
 
+// Fifos, flock and fork are POSIX; Windows runs the rest.
+#ifndef _WIN32
 // As root, `--out /dev/null` replaced the device with a file; a pipe became a file as well.
 TEST_F(FileIo, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
@@ -224,6 +233,7 @@ TEST_F(FileIo, AWriteKilledHalfWayLeavesNothingBehind) {
     writeFileAtomically(target, "new");
     EXPECT_EQ(names(), (Names{"big.kvbak"}));
 }
+#endif
 
 TEST_F(FileIo, ReadingAMissingFileTellsWhy) {
     const std::string missing = at("missing.csv");

@@ -1,6 +1,7 @@
 #include "data/keys.h"
 #include "data/storage.h"
 #include "data/store.h"
+#include "support/process_id.h"
 
 #include <atomic>
 #include <csignal>
@@ -11,9 +12,12 @@
 #include <regex>
 #include <set>
 #include <sqlite3.h>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace korvane {
 namespace {
@@ -28,7 +32,7 @@ public:
     TempFolder() {
         static std::atomic<int> counter{0};
         path_ = fs::temp_directory_path() /
-                ("korvane-storage-test-" + std::to_string(::getpid()) + "-" +
+                ("korvane-storage-test-" + std::to_string(test::processId()) + "-" +
                  std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
         fs::create_directory(path_);
     }
@@ -64,10 +68,17 @@ Texts contents(StorageBackend& backend) {
     return out;
 }
 
+// SQLite takes file names in UTF-8 everywhere; a path's c_str() is UTF-16 on Windows.
+std::string sqliteName(const fs::path& file) {
+    const std::u8string text = file.u8string();
+    return {text.begin(), text.end()};
+}
+
 // Every row of a database file, read through a connection of the test's own.
 Texts databaseRows(const fs::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &stmt, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
@@ -87,9 +98,9 @@ Texts databaseRows(const fs::path& file) {
 // its last changes in the log.
 void executeOn(const fs::path& file, const std::string& sql, bool leaveLog = false) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
     if (leaveLog)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* message = nullptr;
@@ -101,7 +112,8 @@ void executeOn(const fs::path& file, const std::string& sql, bool leaveLog = fal
 
 std::int64_t applicationId(const fs::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
     const std::int64_t id = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
@@ -141,11 +153,13 @@ std::unique_ptr<StorageBackend> openPrefs(const fs::path& folder) {
     return backend;
 }
 
+#ifndef _WIN32
 unsigned modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
 }
+#endif
 
 // ---- Behaviour that both backends share ----
 
@@ -288,6 +302,8 @@ TEST(PrefsBackendTest, FailedBatchLeavesEverythingAsItWas) {
     }
 }
 
+// Windows has no modes: the per-user folder is the user's own.
+#ifndef _WIN32
 TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
     TempFolder temp;
     const fs::path folder = temp.path() / "Tolvey Labs" / "Korvane Pro";
@@ -315,6 +331,7 @@ TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
     openPrefs(folder);
     EXPECT_EQ(modeOf(db), 0600u);
 }
+#endif
 
 TEST(PrefsBackendTest, OneHolderPerFolder) {
     TempFolder folder;
@@ -332,6 +349,7 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
     {
         auto holder = openPrefs(folder.path());
         expectLocked();
+#ifndef _WIN32
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -350,8 +368,10 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the other process was not refused (status " << status << ")";
+#endif
     }
 
+#ifndef _WIN32
     // Held by another process that is then killed: refused while it lives, free once it is
     // gone, with what it wrote.
     int ready[2];
@@ -380,6 +400,7 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
 
     auto backend = openPrefs(folder.path());
     EXPECT_EQ(backend->read("kv1.tanks"), "written by the child");
+#endif
 }
 
 TEST(PrefsBackendTest, UnusableLocationGivesAMemoryBackend) {
@@ -535,7 +556,7 @@ const std::vector<Unreadable>& unreadables() {
              const fs::path db = folder / PrefsBackend::kDatabaseFile;
              std::vector<std::int64_t> roots;
              sqlite3* handle = nullptr;
-             sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+             sqlite3_open_v2(sqliteName(db).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
              sqlite3_stmt* stmt = nullptr;
              sqlite3_prepare_v2(handle, "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'kv'",
                                 -1, &stmt, nullptr);
