@@ -14,6 +14,15 @@
 #include <string_view>
 #include <vector>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
 namespace korvane::cli {
 namespace {
 
@@ -101,5 +110,13 @@ int run(int argc, char** argv) {
 } // namespace korvane::cli
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    // The same bytes as on every other system: the C library would write each "\n" as "\r\n",
+    // and the CSV of `table` and `calc --csv` would differ by system. Our text is UTF-8, which
+    // a console shows right only in its UTF-8 code page.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);
+#endif
     return korvane::cli::run(argc, argv);
 }
