@@ -116,7 +116,8 @@ fs::path dataFolder(const ParsedArgs& parsed) {
     if (const auto dir = parsed.last("--data-dir")) {
         if (dir->empty())
             throw UsageError("--data-dir needs a folder");
-        return fs::path(std::string(*dir));
+        // From UTF-8 explicitly: a std::string would be read in the ANSI code page on Windows.
+        return fs::path(std::u8string(dir->begin(), dir->end()));
     }
     if (auto folder = defaultDataFolder())
         return *folder;

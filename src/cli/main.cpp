@@ -7,11 +7,13 @@
 #include "data/storage.h"
 #include "data/version.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #ifdef _WIN32
@@ -21,6 +23,8 @@
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 #endif
 
 namespace korvane::cli {
@@ -71,8 +75,9 @@ void printFailure(std::string_view command, std::string_view message, bool point
     std::fputs(line.c_str(), stderr);
 }
 
-int run(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& arguments) {
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1); // past the program
+    const std::vector<std::string_view> args(first, arguments.end());
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage();
         return kExitOk;
@@ -106,6 +111,29 @@ int run(int argc, char** argv) {
     return kExitUsage;
 }
 
+// The arguments in UTF-8, as every command takes them. Windows hands main() its arguments in
+// the ANSI code page, which loses every character outside it ("Dhaka" in Bengali, say), so
+// there they are taken from the UTF-16 command line.
+std::vector<std::string> utf8Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int length =
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), length, nullptr, nullptr);
+        text.resize(text.size() - 1); // the terminating zero
+        arguments.push_back(std::move(text));
+    }
+    ::LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
 } // namespace
 } // namespace korvane::cli
 
@@ -118,5 +146,5 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
     ::SetConsoleOutputCP(CP_UTF8);
 #endif
-    return korvane::cli::run(argc, argv);
+    return korvane::cli::run(korvane::cli::utf8Arguments(argc, argv));
 }

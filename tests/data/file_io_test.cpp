@@ -62,6 +62,20 @@ TEST_F(FileIo, WritesAndReadsBackEveryByte) {
         << "a temporary file is left";
 }
 
+// Names as users type them reach the file system as they are: on Windows through the UTF-16
+// calls, never the ANSI code page, which has no Bengali and differs by machine.
+TEST_F(FileIo, NamesBeyondAsciiAreKept) {
+    const std::u8string base = folder.u8string();
+    for (const std::string name : {"Jos\u00e9.kvbak", "Dhaka\u2013Unit 2.csv", "T\u00fcnk.pdf",
+                                   "\u09a2\u09be\u0995\u09be.kvbak"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(base.begin(), base.end()) + "/" + name;
+        writeFileAtomically(path, name);
+        EXPECT_EQ(readWholeFile(path), name);
+        EXPECT_TRUE(fs::is_regular_file(folder / std::u8string(name.begin(), name.end())));
+    }
+}
+
 TEST_F(FileIo, ReplacingKeepsThePermissionsAndStepsOverALeftoverTempFile) {
     writeFileAtomically(at("r.pdf"), "old");
     fs::permissions(at("r.pdf"),
