@@ -13,7 +13,12 @@
 #include <set>
 #include <sqlite3.h>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -333,6 +338,46 @@ TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
 }
 #endif
 
+#ifdef _WIN32
+// Windows has no fork: for the other process, OneHolderPerFolder runs this program again with
+// only this test, which tries the folder that the environment names. It passes only when it is
+// refused; run on its own it has nothing to try.
+constexpr const wchar_t* kHeldFolderVariable = L"KORVANE_TEST_HELD_FOLDER";
+
+TEST(PrefsBackendTest, AnotherProcessTriesTheHeldFolder) {
+    const DWORD size = ::GetEnvironmentVariableW(kHeldFolderVariable, nullptr, 0);
+    if (size == 0)
+        GTEST_SKIP() << "run by OneHolderPerFolder";
+    std::wstring folder(size, L'\0');
+    folder.resize(::GetEnvironmentVariableW(kHeldFolderVariable, folder.data(), size));
+    EXPECT_THROW(PrefsBackend::open(fs::path(folder)), StorageLockedError);
+}
+
+// The exit status of this program run with only the test above, on `folder`.
+DWORD statusOfAnotherProcessOn(const fs::path& folder) {
+    wchar_t self[MAX_PATH];
+    if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0)
+        return ~DWORD{0};
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=PrefsBackendTest.AnotherProcessTriesTheHeldFolder";
+    ::SetEnvironmentVariableW(kHeldFolderVariable, folder.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(kHeldFolderVariable, nullptr);
+    if (!started)
+        return ~DWORD{0};
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = ~DWORD{0};
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+#endif
+
 TEST(PrefsBackendTest, OneHolderPerFolder) {
     TempFolder folder;
     auto expectLocked = [&] {
@@ -368,6 +413,9 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the other process was not refused (status " << status << ")";
+#else
+        EXPECT_EQ(statusOfAnotherProcessOn(folder.path()), 0u)
+            << "the other process was not refused";
 #endif
     }
 
