@@ -4,6 +4,13 @@
 #include <string>
 #include <system_error>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace korvane::cli {
 
 namespace fs = std::filesystem;
@@ -12,13 +19,16 @@ namespace fs = std::filesystem;
 // "Korvane Pro", as the program's toolkit names it on each system.
 std::optional<fs::path> defaultDataFolder() {
 #ifdef _WIN32
-    wchar_t* appData = nullptr;
-    std::size_t length = 0;
-    if (_wdupenv_s(&appData, &length, L"APPDATA") != 0 || appData == nullptr)
+    // GetEnvironmentVariableW rather than _wdupenv_s, which msvcrt.dll (MinGW's C library)
+    // does not have. The size asked for includes the terminating zero.
+    const DWORD size = ::GetEnvironmentVariableW(L"APPDATA", nullptr, 0);
+    if (size <= 1)
         return std::nullopt;
-    const std::unique_ptr<wchar_t, decltype(&std::free)> owned(appData, &std::free);
-    if (*appData == L'\0')
+    std::wstring appData(size, L'\0');
+    const DWORD length = ::GetEnvironmentVariableW(L"APPDATA", appData.data(), size);
+    if (length == 0 || length >= size)
         return std::nullopt;
+    appData.resize(length);
     return fs::path(appData) / L"Tolvey Labs" / L"Korvane Pro";
 #else
     fs::path base;
@@ -56,7 +66,8 @@ fs::path dataFolder(const ParsedArgs& parsed) {
     if (const auto dir = parsed.last("--data-dir")) {
         if (dir->empty())
             throw UsageError("--data-dir needs a folder");
-        return fs::path(std::string(*dir));
+        // From UTF-8 explicitly: a std::string would be read in the ANSI code page on Windows.
+        return fs::path(std::u8string(dir->begin(), dir->end()));
     }
     if (auto folder = defaultDataFolder())
         return *folder;

@@ -7,12 +7,25 @@
 #include "data/storage.h"
 #include "data/version.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+#endif
 
 namespace korvane::cli {
 namespace {
@@ -31,7 +44,9 @@ constexpr std::array kCommands = {
     Command{"chart", "check a tank calibration chart file", runChart},
     Command{"data", "import a backup into the program's data, or export one", runData},
     Command{"demo", "write the backup of a realistic demo site", runDemo},
+#ifdef KORVANE_WITH_REPORTS
     Command{"report", "make the daily stock or a receipt report from a backup", runReport},
+#endif
     Command{"stock", "the stock of every tank on a day, from a backup or a data folder", runStock},
     Command{"table", "print every cell of Table 53B or 54B as CSV", runTable},
 };
@@ -61,8 +76,9 @@ void printFailure(std::string_view command, std::string_view message, bool point
     std::fputs(line.c_str(), stderr);
 }
 
-int run(int argc, char** argv) {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+int run(const std::vector<std::string>& arguments) {
+    const auto first = arguments.begin() + (arguments.empty() ? 0 : 1); // past the program
+    const std::vector<std::string_view> args(first, arguments.end());
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         printUsage();
         return kExitOk;
@@ -96,9 +112,40 @@ int run(int argc, char** argv) {
     return kExitUsage;
 }
 
+// The arguments in UTF-8, as every command takes them. Windows hands main() its arguments in
+// the ANSI code page, which loses every character outside it ("Dhaka" in Bengali, say), so
+// there they are taken from the UTF-16 command line.
+std::vector<std::string> utf8Arguments([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
+#ifdef _WIN32
+    int count = 0;
+    wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; wide != nullptr && i < count; ++i) {
+        const int length =
+            ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(std::max(length, 1)), '\0');
+        ::WideCharToMultiByte(CP_UTF8, 0, wide[i], -1, text.data(), length, nullptr, nullptr);
+        text.resize(text.size() - 1); // the terminating zero
+        arguments.push_back(std::move(text));
+    }
+    ::LocalFree(wide);
+    return arguments;
+#else
+    return std::vector<std::string>(argv, argv + argc);
+#endif
+}
+
 } // namespace
 } // namespace korvane::cli
 
 int main(int argc, char** argv) {
-    return korvane::cli::run(argc, argv);
+#ifdef _WIN32
+    // The same bytes as on every other system: the C library would write each "\n" as "\r\n",
+    // and the CSV of `table` and `calc --csv` would differ by system. Our text is UTF-8, which
+    // a console shows right only in its UTF-8 code page.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    ::SetConsoleOutputCP(CP_UTF8);
+#endif
+    return korvane::cli::run(korvane::cli::utf8Arguments(argc, argv));
 }

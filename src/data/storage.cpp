@@ -109,9 +109,12 @@ std::string utf8(const fs::path& path) {
     return {text.begin(), text.end()};
 }
 
+#ifndef _WIN32
+// Windows calls report GetLastError() codes, which are not errno values.
 std::string systemMessage(int error) {
     return std::generic_category().message(error);
 }
+#endif
 
 fs::path withSuffix(fs::path path, std::string_view suffix) {
     path += suffix;

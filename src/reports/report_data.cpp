@@ -7,6 +7,8 @@
 #include "engine/text.h"
 #include "reports/report_error.h"
 
+#include <algorithm>
+
 namespace korvane {
 
 namespace {
@@ -212,6 +214,30 @@ std::vector<std::string> ReceiptReportData::signatures() const {
     return out;
 }
 
+namespace {
+
+// Windows opens a device instead of a file for any name whose part before the first dot is
+// one of these, whatever the case and the extension ("con.Ed_Receipt_9.pdf" is the console).
+bool isWindowsDeviceName(std::string_view part) {
+    std::string upper;
+    for (const char c : part)
+        upper += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL")
+        return true;
+    return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+           upper[3] >= '0' && upper[3] <= '9';
+}
+
+// The stem with "_" after a leading device name, so that the file is a file on Windows too.
+std::string avoidingDeviceNames(std::string stem) {
+    const std::size_t dot = std::min(stem.find('.'), stem.size());
+    if (isWindowsDeviceName(std::string_view(stem).substr(0, dot)))
+        stem.insert(dot, "_");
+    return stem;
+}
+
+} // namespace
+
 std::string ReceiptReportData::fileStem() const {
     const std::string kindWord = transfer() ? "Transfer" : "Receipt";
     const std::string_view formNo = trimText(receipt.formNo);
@@ -221,7 +247,7 @@ std::string ReceiptReportData::fileStem() const {
     const std::string_view ownTitle = trimText(title);
     if (isDefaultTitle(ownTitle))
         return kindWord + "_report_" + id;
-    return sanitiseFileName(ownTitle) + "_" + kindWord + "_" + id;
+    return avoidingDeviceNames(sanitiseFileName(ownTitle) + "_" + kindWord + "_" + id);
 }
 
 // ---- Shared texts ------------------------------------------------------------------------------

@@ -7,10 +7,70 @@
 #include <optional>
 #include <string>
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
 namespace korvane {
 namespace {
 
 constexpr std::int64_t kMicros = 1'000'000;
+
+#ifdef _WIN32
+// The Windows C library's names for the POSIX calls the tests compare with.
+void setenv(const char* name, const char* value, int) {
+    ::_putenv_s(name, value);
+}
+void unsetenv(const char* name) {
+    ::_putenv_s(name, "");
+}
+void tzset() {
+    ::_tzset();
+}
+std::time_t timegm(std::tm* fields) {
+    return ::_mkgmtime(fields);
+}
+std::tm* localtime_r(const std::time_t* t, std::tm* fields) {
+    return ::localtime_s(fields, t) == 0 ? fields : nullptr;
+}
+#endif
+
+// Whether ZoneGuard can pin the zone. The Windows C library reads TZ only in its own form
+// ("CET-1CEST", always with the United States' rules), never a zone's name, and without TZ it
+// follows the system's zone: there a zone can be pinned only when it is the system's.
+bool zoneAvailable([[maybe_unused]] const char* zone) {
+#ifdef _WIN32
+    DYNAMIC_TIME_ZONE_INFORMATION info{};
+    if (::GetDynamicTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID)
+        return false;
+    // Windows' zones that follow the same rules (Wine picks one of them for Europe/Berlin).
+    const std::wstring system = info.TimeZoneKeyName;
+    const std::string name = zone;
+    if (name == "Europe/Berlin")
+        return system == L"W. Europe Standard Time" || system == L"Central Europe Standard Time" ||
+               system == L"Central European Standard Time" || system == L"Romance Standard Time";
+    if (name == "UTC")
+        return system == L"UTC" || system == L"Greenwich Standard Time";
+    return false;
+#else
+    return true;
+#endif
+}
+
+#define SKIP_UNLESS_ZONE(zone)                                                                     \
+    if (!zoneAvailable(zone))                                                                      \
+    GTEST_SKIP() << (zone) << " is not the system's zone, the only one Windows can use"
+
+// The first year with local times to compare: the Windows C library has none before 1970
+// (localtime_s and _mkgmtime fail on negative times).
+#ifdef _WIN32
+constexpr int kFirstLocalYear = 1970;
+#else
+constexpr int kFirstLocalYear = 1965;
+#endif
 
 // Pins the process's time zone for one test and restores the one before.
 class ZoneGuard {
@@ -18,7 +78,12 @@ public:
     explicit ZoneGuard(const char* zone) {
         if (const char* old = std::getenv("TZ"))
             saved_ = old;
+#ifdef _WIN32
+        (void)zone; // the system's, as zoneAvailable made sure
+        unsetenv("TZ");
+#else
         setenv("TZ", zone, 1);
+#endif
         tzset();
     }
     ~ZoneGuard() {
@@ -76,6 +141,8 @@ TEST(DateTimeLocal, WallClockTimesIncludingSkippedAndRepeatedOnes) {
         {"UTC", 1969, 12, 31, 23, 59, utc(1969, 12, 31, 23, 59), "before the epoch"},
     };
     for (const WallClockCase& c : cases) {
+        if (!zoneAvailable(c.zone) || c.year < kFirstLocalYear)
+            continue;
         const ZoneGuard zone(c.zone);
         EXPECT_EQ(DateTime::local(c.year, c.month, c.day, c.hour, c.minute).micros(),
                   c.expected.micros())
@@ -85,6 +152,7 @@ TEST(DateTimeLocal, WallClockTimesIncludingSkippedAndRepeatedOnes) {
 }
 
 TEST(DateTimeLocal, FieldsOutOfRangeCarryOver) {
+    SKIP_UNLESS_ZONE("Europe/Berlin");
     const ZoneGuard zone("Europe/Berlin");
     EXPECT_EQ(DateTime::local(2024, 13, 1), DateTime::local(2025, 1, 1));
     EXPECT_EQ(DateTime::local(2024, 0, 1), DateTime::local(2023, 12, 1));
@@ -112,6 +180,8 @@ TEST(DateTimeLocal, AgreesWithTheCLibraryEverywhere) {
         return fields;
     };
     for (const char* name : zones) {
+        if (!zoneAvailable(name))
+            continue;
         const ZoneGuard zone(name);
         int failures = 0;
         const auto check = [&](std::int64_t seconds) {
@@ -143,7 +213,7 @@ TEST(DateTimeLocal, AgreesWithTheCLibraryEverywhere) {
                               << ref.tm_year + 1900 << '-' << ref.tm_mon + 1 << '-' << ref.tm_mday
                               << ' ' << ref.tm_hour << ':' << ref.tm_min;
         };
-        for (std::int64_t s = utc(1965, 1, 1, 0, 0).micros() / kMicros;
+        for (std::int64_t s = utc(kFirstLocalYear, 1, 2, 0, 0).micros() / kMicros;
              s < utc(2045, 1, 1, 0, 0).micros() / kMicros; s += 7 * 3600 + 13 * 60 + 31)
             check(s);
         for (std::int64_t s = utc(2011, 1, 1, 0, 0).micros() / kMicros;
@@ -156,6 +226,8 @@ TEST(DateTimeLocal, AgreesWithTheCLibraryEverywhere) {
 }
 
 TEST(DateTimeLocal, FollowsAChangeOfTimeZone) {
+    SKIP_UNLESS_ZONE("America/New_York");
+    SKIP_UNLESS_ZONE("Europe/Berlin");
     const ZoneGuard berlin("Europe/Berlin");
     const DateTime noon = DateTime::local(2024, 5, 1, 12);
     {
@@ -167,6 +239,7 @@ TEST(DateTimeLocal, FollowsAChangeOfTimeZone) {
 }
 
 TEST(DateTimeIso, WritesMillisecondsAndMicrosecondsWhenPresent) {
+    SKIP_UNLESS_ZONE("Europe/Berlin");
     const ZoneGuard zone("Europe/Berlin");
     const struct {
         DateTime time;
@@ -192,6 +265,7 @@ TEST(DateTimeIso, WritesMillisecondsAndMicrosecondsWhenPresent) {
 }
 
 TEST(DateTimeIso, ReadsLenientlyAndRefusesMalformedText) {
+    SKIP_UNLESS_ZONE("Europe/Berlin");
     const ZoneGuard zone("Europe/Berlin");
     const struct {
         const char* text;
@@ -240,6 +314,7 @@ TEST(DateTimeIso, ReadsLenientlyAndRefusesMalformedText) {
 }
 
 TEST(DateTimeDay, StartEndAndSameDayFollowLocalDays) {
+    SKIP_UNLESS_ZONE("America/Sao_Paulo");
     {
         const ZoneGuard zone("Europe/Berlin");
         const DateTime lateAutumnNight = DateTime::local(2024, 10, 27, 23, 30);

@@ -1,20 +1,24 @@
 #include "data/file_io.h"
 #include "data/storage.h"
+#include "support/process_id.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <system_error>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace korvane {
 namespace {
@@ -23,7 +27,8 @@ namespace fs = std::filesystem;
 
 class FileIo : public ::testing::Test {
 protected:
-    fs::path folder = fs::temp_directory_path() / ("korvane-file-io-" + std::to_string(getpid()));
+    fs::path folder =
+        fs::temp_directory_path() / ("korvane-file-io-" + std::to_string(test::processId()));
 
     void SetUp() override { fs::create_directories(folder); }
     void TearDown() override { fs::remove_all(folder); }
@@ -57,6 +62,20 @@ TEST_F(FileIo, WritesAndReadsBackEveryByte) {
         << "a temporary file is left";
 }
 
+// Names as users type them reach the file system as they are: on Windows through the UTF-16
+// calls, never the ANSI code page, which has no Bengali and differs by machine.
+TEST_F(FileIo, NamesBeyondAsciiAreKept) {
+    const std::u8string base = folder.u8string();
+    for (const std::string name : {"Jos\u00e9.kvbak", "Dhaka\u2013Unit 2.csv", "T\u00fcnk.pdf",
+                                   "\u09a2\u09be\u0995\u09be.kvbak"}) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(base.begin(), base.end()) + "/" + name;
+        writeFileAtomically(path, name);
+        EXPECT_EQ(readWholeFile(path), name);
+        EXPECT_TRUE(fs::is_regular_file(folder / std::u8string(name.begin(), name.end())));
+    }
+}
+
 TEST_F(FileIo, ReplacingKeepsThePermissionsAndStepsOverALeftoverTempFile) {
     writeFileAtomically(at("r.pdf"), "old");
     fs::permissions(at("r.pdf"),
@@ -65,8 +84,10 @@ TEST_F(FileIo, ReplacingKeepsThePermissionsAndStepsOverALeftoverTempFile) {
 
     writeFileAtomically(at("r.pdf"), "new");
     EXPECT_EQ(readWholeFile(at("r.pdf")), "new");
+#ifndef _WIN32 // Windows keeps only a read-only flag
     EXPECT_EQ(fs::status(at("r.pdf")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(readWholeFile(at("r.pdf.tmp")), "leftover of a crash");
     EXPECT_FALSE(fs::exists(at("r.pdf.tmp1")));
 }
@@ -100,6 +121,8 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndLeavesNoTempFile) {
     EXPECT_TRUE(fs::is_empty(at("taken")));
 }
 
+// Fifos, flock and fork are POSIX; Windows runs the rest.
+#ifndef _WIN32
 // As root, `--out /dev/null` replaced the device with a file; a pipe became a file as well.
 TEST_F(FileIo, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
@@ -224,6 +247,7 @@ TEST_F(FileIo, AWriteKilledHalfWayLeavesNothingBehind) {
     writeFileAtomically(target, "new");
     EXPECT_EQ(names(), (Names{"big.kvbak"}));
 }
+#endif
 
 TEST_F(FileIo, ReadingAMissingFileTellsWhy) {
     const std::string missing = at("missing.csv");

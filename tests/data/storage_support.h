@@ -4,6 +4,7 @@
 // connections of the tests' own.
 
 #include "data/storage.h"
+#include "support/process_id.h"
 
 #include <atomic>
 #include <cstdint>
@@ -15,8 +16,11 @@
 #include <set>
 #include <sqlite3.h>
 #include <string>
+
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace korvane::test {
 
@@ -30,7 +34,7 @@ public:
     TempFolder() {
         static std::atomic<int> counter{0};
         path_ = fs::temp_directory_path() /
-                ("korvane-storage-test-" + std::to_string(::getpid()) + "-" +
+                ("korvane-storage-test-" + std::to_string(test::processId()) + "-" +
                  std::to_string(counter++) + "-" + std::to_string(std::random_device{}()));
         fs::create_directory(path_);
     }
@@ -66,10 +70,17 @@ inline Texts contents(StorageBackend& backend) {
     return out;
 }
 
+// SQLite takes file names in UTF-8 everywhere; a path's c_str() is UTF-16 on Windows.
+inline std::string sqliteName(const fs::path& file) {
+    const std::u8string text = file.u8string();
+    return {text.begin(), text.end()};
+}
+
 // Every row of a database file, read through a connection of the test's own.
 inline Texts databaseRows(const fs::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     EXPECT_EQ(sqlite3_prepare_v2(db, "SELECT key, value FROM kv", -1, &stmt, nullptr), SQLITE_OK)
         << sqlite3_errmsg(db);
@@ -89,9 +100,9 @@ inline Texts databaseRows(const fs::path& file) {
 // its last changes in the log.
 inline void executeOn(const fs::path& file, const std::string& sql, bool leaveLog = false) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(
-        sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
-        SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr),
+              SQLITE_OK);
     if (leaveLog)
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     char* message = nullptr;
@@ -103,7 +114,8 @@ inline void executeOn(const fs::path& file, const std::string& sql, bool leaveLo
 
 inline std::int64_t applicationId(const fs::path& file) {
     sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_open_v2(sqliteName(file).c_str(), &db, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "PRAGMA application_id", -1, &stmt, nullptr);
     const std::int64_t id = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
@@ -143,10 +155,12 @@ inline std::unique_ptr<StorageBackend> openPrefs(const fs::path& folder) {
     return backend;
 }
 
+#ifndef _WIN32
 inline unsigned modeOf(const fs::path& path) {
     struct stat info {};
     EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
     return info.st_mode & 0777;
 }
+#endif
 
 } // namespace korvane::test

@@ -10,8 +10,16 @@
 #include <regex>
 #include <set>
 #include <sqlite3.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace korvane {
 namespace {
@@ -160,6 +168,8 @@ TEST(PrefsBackendTest, FailedBatchLeavesEverythingAsItWas) {
     }
 }
 
+// Windows has no modes: the per-user folder is the user's own.
+#ifndef _WIN32
 TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
     TempFolder temp;
     const fs::path folder = temp.path() / "Tolvey Labs" / "Korvane Pro";
@@ -187,6 +197,47 @@ TEST(PrefsBackendTest, FilesAreTheUsersOnly) {
     openPrefs(folder);
     EXPECT_EQ(modeOf(db), 0600u);
 }
+#endif
+
+#ifdef _WIN32
+// Windows has no fork: for the other process, OneHolderPerFolder runs this program again with
+// only this test, which tries the folder that the environment names. It passes only when it is
+// refused; run on its own it has nothing to try.
+constexpr const wchar_t* kHeldFolderVariable = L"KORVANE_TEST_HELD_FOLDER";
+
+TEST(PrefsBackendTest, AnotherProcessTriesTheHeldFolder) {
+    const DWORD size = ::GetEnvironmentVariableW(kHeldFolderVariable, nullptr, 0);
+    if (size == 0)
+        GTEST_SKIP() << "run by OneHolderPerFolder";
+    std::wstring folder(size, L'\0');
+    folder.resize(::GetEnvironmentVariableW(kHeldFolderVariable, folder.data(), size));
+    EXPECT_THROW(PrefsBackend::open(fs::path(folder)), StorageLockedError);
+}
+
+// The exit status of this program run with only the test above, on `folder`.
+DWORD statusOfAnotherProcessOn(const fs::path& folder) {
+    wchar_t self[MAX_PATH];
+    if (::GetModuleFileNameW(nullptr, self, MAX_PATH) == 0)
+        return ~DWORD{0};
+    std::wstring command = L"\"" + std::wstring(self) +
+                           L"\" --gtest_filter=PrefsBackendTest.AnotherProcessTriesTheHeldFolder";
+    ::SetEnvironmentVariableW(kHeldFolderVariable, folder.c_str());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    const BOOL started = ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0,
+                                          nullptr, nullptr, &startup, &process);
+    ::SetEnvironmentVariableW(kHeldFolderVariable, nullptr);
+    if (!started)
+        return ~DWORD{0};
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD status = ~DWORD{0};
+    ::GetExitCodeProcess(process.hProcess, &status);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return status;
+}
+#endif
 
 TEST(PrefsBackendTest, OneHolderPerFolder) {
     TempFolder folder;
@@ -204,6 +255,7 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
     {
         auto holder = openPrefs(folder.path());
         expectLocked();
+#ifndef _WIN32
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
@@ -222,8 +274,13 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
         ASSERT_EQ(::waitpid(child, &status, 0), child);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "the other process was not refused (status " << status << ")";
+#else
+        EXPECT_EQ(statusOfAnotherProcessOn(folder.path()), 0u)
+            << "the other process was not refused";
+#endif
     }
 
+#ifndef _WIN32
     // Held by another process that is then killed: refused while it lives, free once it is
     // gone, with what it wrote.
     int ready[2];
@@ -252,6 +309,7 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
 
     auto backend = openPrefs(folder.path());
     EXPECT_EQ(backend->read("kv1.tanks"), "written by the child");
+#endif
 }
 
 TEST(PrefsBackendTest, UnusableLocationGivesAMemoryBackend) {
@@ -407,7 +465,7 @@ const std::vector<Unreadable>& unreadables() {
              const fs::path db = folder / PrefsBackend::kDatabaseFile;
              std::vector<std::int64_t> roots;
              sqlite3* handle = nullptr;
-             sqlite3_open_v2(db.c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
+             sqlite3_open_v2(sqliteName(db).c_str(), &handle, SQLITE_OPEN_READONLY, nullptr);
              sqlite3_stmt* stmt = nullptr;
              sqlite3_prepare_v2(handle, "SELECT rootpage FROM sqlite_master WHERE tbl_name = 'kv'",
                                 -1, &stmt, nullptr);

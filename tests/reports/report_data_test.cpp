@@ -309,6 +309,12 @@ TEST(ReceiptReport, FileStems) {
         {"RECEIPT REPORT", R, "No\u00A0\u2116 5", "T", "Receipt_report_No-5"},
         {"rece\u0131pt report", R, "9", "T", "Receipt_report_9"}, // dotless i upper-cases to I
         {"RECEIPT  REPORT", R, "9", "T", "RECEIPT-REPORT_Receipt_9"},
+        // Device names before the first dot would open a device on Windows.
+        {"Con.Ed", R, "9", "T", "Con_.Ed_Receipt_9"},
+        {"nul. ", R, "9", "T", "nul_._Receipt_9"},
+        {"LPT1.x", T, "9", "T", "LPT1_.x_Transfer_9"},
+        {"CON", R, "9", "T", "CON_Receipt_9"},
+        {"COM10.x", R, "9", "T", "COM10.x_Receipt_9"},
     };
     for (const auto& c : cases) {
         ReceiptReportData data;
