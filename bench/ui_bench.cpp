@@ -14,6 +14,7 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QTest>
@@ -112,6 +113,79 @@ void StockRefresh40Tanks(benchmark::State& state) {
     state.counters["tanks"] = static_cast<double>(store.activeTanks().size());
 }
 BENCHMARK(StockRefresh40Tanks)->Unit(benchmark::kMillisecond);
+
+// The stock screen of 40 tanks built from nothing and painted, as when the home first shows it.
+void StockFirstBuild40Tanks(benchmark::State& state) {
+    AppStore& store = largeSite();
+    StoreNotifier notifier(store);
+    const DateTime day = store.latestReading(store.activeTanks().front()->id)->at;
+    for (auto _ : state) {
+        PageStack stack;
+        stack.resize(1080, 760);
+        auto* screen = new StockScreen(notifier);
+        screen->setDay(day);
+        stack.push(screen);
+        stack.show();
+        stack.repaint();
+    }
+}
+BENCHMARK(StockFirstBuild40Tanks)->Unit(benchmark::kMillisecond);
+
+// Save & next on the large site, from the press until the next tank's fields are painted. The
+// store keeps its data in memory here, so this is the screen's share; the durable write of one
+// reading is store_bench's BM_addReadingDurable. A round that reaches its last tank starts again
+// (outside the timing), so every press moves to a next tank.
+void SaveAndNext(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(
+        BackupInfo::parse(cli::makeDemoBackup({.tanks = 40, .years = 10, .perDay = 2, .seed = 7})));
+    StoreNotifier notifier(*store);
+    std::vector<std::string> ids;
+    for (const Tank* tank : store->activeTanks())
+        ids.push_back(tank->id);
+    ids.pop_back(); // the last tank's button would finish the round instead
+    PageStack stack;
+    stack.resize(1080, 760);
+    DipRoundScreen* round = nullptr;
+    const auto startRound = [&] {
+        if (round)
+            stack.pop();
+        round = new DipRoundScreen(notifier, ids);
+        stack.push(round);
+        stack.show();
+        QCoreApplication::processEvents();
+    };
+    startRound();
+    const auto readingCount = [&] {
+        std::size_t count = 0;
+        for (const std::string& id : ids)
+            count += store->readingsOf(id).size();
+        return count;
+    };
+    const std::size_t before = readingCount();
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (round->index() + 1 >= static_cast<int>(ids.size()))
+            startRound();
+        const auto field = [&](const char* name) {
+            return round->findChild<QLineEdit*>(QString::fromLatin1(name));
+        };
+        for (QLineEdit* input :
+             {field("dipField"), field("temperatureField"), field("densityField")})
+            input->clear();
+        QTest::keyClicks(field("dipField"), QStringLiteral("1500"));
+        QTest::keyClicks(field("temperatureField"), QStringLiteral("41.5"));
+        QTest::keyClicks(field("densityField"), QStringLiteral("955.5"));
+        auto* save = round->findChild<QAbstractButton*>(QStringLiteral("saveButton"));
+        state.ResumeTiming();
+        save->click();
+        QCoreApplication::processEvents();
+        stack.repaint();
+    }
+    // Every press must have saved a reading, or the figure would time something else.
+    state.counters["saved"] = static_cast<double>(readingCount() - before);
+}
+BENCHMARK(SaveAndNext)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 
