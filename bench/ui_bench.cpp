@@ -1,8 +1,8 @@
 // Speed of the screens as the user feels it (with ui_bench_charts.cpp, which has the tank
-// editor's large charts): one keystroke in a calculator field until the window has recomputed
-// and painted again. The bar is one frame (16 ms). Runs on the offscreen
-// platform with the real theme and fonts; painting is forced with repaint() so that the time
-// holds the whole frame, not just the scheduling of one.
+// editor's large charts, and ui_bench_backup.cpp, a large site's backup, restore and undo): one
+// keystroke in a calculator field until the window has recomputed and painted again. The bar is one
+// frame (16 ms). Runs on the offscreen platform with the real theme and fonts; painting is forced
+// with repaint() so that the time holds the whole frame, not just the scheduling of one.
 #include "data/store.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/shell/store_notifier.h"
@@ -47,6 +47,8 @@ BENCHMARK(CalculatorKeystrokeToRepaint)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
+void dropBackupSite(); // ui_bench_backup.cpp
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -54,5 +56,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropBackupSite();
     return 0;
 }
