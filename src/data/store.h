@@ -108,8 +108,7 @@ public:
     //  2. commitReplacement writes its transaction; a StorageError leaves memory and disk as they
     //     were;
     //  3. adopt puts its memory in place and announces it, on the thread that uses the store.
-    //     The replacement then holds the memory it replaced, to be dropped where that costs the
-    //     window nothing.
+    //     The replacement then holds the memory it replaced.
     // Steps 1 and 2 may run on another thread, provided that no change reaches the store until
     // they end; queries may go on (they only read what the steps read, and the steps leave the
     // queries' caches alone). The desktop program runs them under its progress veil, which takes
