@@ -1,10 +1,11 @@
 // Speed of the screens as the user feels it (with ui_bench_charts.cpp, which has the tank
-// editor's large charts): one keystroke in a calculator field or a dip field until the window has
-// recomputed and painted again, and the stock screen of a 40-tank site rebuilt and painted. The
-// bar is one frame (16 ms). The dip and stock figures run on the large demo site (`korvane demo
-// --tanks 40 --years 10 --per-day 2`, about 292,000 readings), made in memory once. Runs on the
-// offscreen platform with the real theme and fonts; painting is forced with repaint() so that the
-// time holds the whole frame, not just the scheduling of one.
+// editor's large charts, and ui_bench_backup.cpp, a large site's backup, restore and undo): one
+// keystroke in a calculator field or a dip field until the window has recomputed and painted
+// again, Save & next in a dip round, and the stock screen of a 40-tank site built, rebuilt and
+// painted. The bar is one frame (16 ms). The dip and stock figures run on the large demo site
+// (`korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000 readings), made in memory. Runs
+// on the offscreen platform with the real theme and fonts; painting is forced with repaint() so
+// that the time holds the whole frame, not just the scheduling of one.
 #include "cli/demo_site.h"
 #include "data/store.h"
 #include "ui/screens/calculator_screen.h"
@@ -189,6 +190,8 @@ BENCHMARK(SaveAndNext)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 
+void dropBackupSite(); // ui_bench_backup.cpp
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
@@ -196,5 +199,6 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    dropBackupSite();
     return 0;
 }

@@ -244,71 +244,94 @@ std::string AppStore::exportBackup() const {
     return backupDocument(Clock::now());
 }
 
-void AppStore::_replaceWith(const BackupInfo& info, WriteBatch& batch) {
-    std::vector<std::string> previousTankIds;
-    for (const auto& tank : tanks_)
-        previousTankIds.push_back(tank.id);
-    const auto previousLastBackup = settings_.lastBackupAt;
-
-    settings_ = info.settings;
+AppStore::Replacement AppStore::replacementBy(BackupInfo info) const {
+    Replacement next;
+    next.settings = std::move(info.settings);
     if (!info.plants.empty())
-        settings_.setupDone = true;
-    if (!settings_.lastBackupAt)
-        settings_.lastBackupAt = previousLastBackup;
+        next.settings.setupDone = true;
+    if (!next.settings.lastBackupAt)
+        next.settings.lastBackupAt = settings_.lastBackupAt;
 
-    plants_ = info.plants;
-    tanks_ = info.tanks;
-    receipts_ = info.receipts;
-    readings_.clear();
-    readingTimes_.clear();
-    for (const auto& tank : tanks_) {
+    next.plants = std::move(info.plants);
+    next.tanks = std::move(info.tanks);
+    next.receipts = std::move(info.receipts);
+    for (const auto& tank : next.tanks) {
+        if (next.readings.contains(tank.id))
+            continue; // a repeated tank id shares the list
         const auto it = info.readings.find(tank.id);
-        readings_[tank.id] = it == info.readings.end() ? std::vector<Reading>{} : it->second;
+        next.readings[tank.id] =
+            it == info.readings.end() ? std::vector<Reading>{} : std::move(it->second);
     }
 
-    if (!plants_.empty() && (!settings_.activePlantId ||
-                             std::none_of(plants_.begin(), plants_.end(), [&](const Plant& p) {
-                                 return p.id == *settings_.activePlantId;
-                             })))
-        settings_.activePlantId = plants_.front().id;
+    if (!next.plants.empty() &&
+        (!next.settings.activePlantId ||
+         std::none_of(next.plants.begin(), next.plants.end(),
+                      [&](const Plant& p) { return p.id == *next.settings.activePlantId; })))
+        next.settings.activePlantId = next.plants.front().id;
 
-    announce();
-
-    batch.write(std::string(keys::kSettings), recordJson(settings_))
-        .write(std::string(keys::kPlants), recordsJson(plants_))
-        .write(std::string(keys::kTanks), recordsJson(tanks_))
-        .write(std::string(keys::kReceipts), recordsJson(receipts_));
-    for (const auto& id : previousTankIds)
-        if (!readings_.contains(id))
-            batch.remove(keys::readings(id));
+    next.batch.write(std::string(keys::kSettings), recordJson(next.settings))
+        .write(std::string(keys::kPlants), recordsJson(next.plants))
+        .write(std::string(keys::kTanks), recordsJson(next.tanks))
+        .write(std::string(keys::kReceipts), recordsJson(next.receipts));
     for (const auto& tank : tanks_)
-        batch.write(keys::readings(tank.id), readingsText(tank.id));
+        if (!next.readings.contains(tank.id))
+            next.batch.remove(keys::readings(tank.id));
+    for (const auto& tank : next.tanks)
+        next.batch.write(keys::readings(tank.id), recordsJson(next.readings.at(tank.id)));
+    return next;
 }
 
 // The writes of the restore and of its safety copy are one transaction: a failure leaves the
 // stored data and the previous safety copy exactly as they were.
-void AppStore::restoreBackup(const BackupInfo& info) {
+AppStore::Replacement AppStore::prepareRestore(BackupInfo info) const {
     const DateTime created = Clock::now();
-    const std::string safety = backupDocument(created);
-    WriteBatch batch;
-    _replaceWith(info, batch);
-    batch.write(std::string(keys::kSafety), safety);
-    commit(batch);
-    lastRestoreAt_ = DateTime::parseIso(created.toIso());
+    std::string safety = backupDocument(created);
+    Replacement next = replacementBy(std::move(info));
+    next.batch.write(std::string(keys::kSafety), std::move(safety));
+    // As a restart reads it back from the safety copy.
+    next.lastRestoreAt = DateTime::parseIso(created.toIso());
+    return next;
+}
+
+std::optional<AppStore::Replacement> AppStore::prepareUndo() const {
+    const auto safety = backend_->read(std::string(keys::kSafety));
+    if (!safety)
+        return std::nullopt;
+    Replacement next = replacementBy(BackupInfo::parse(*safety));
+    next.batch.remove(std::string(keys::kSafety));
+    return next;
+}
+
+void AppStore::commitReplacement(const Replacement& replacement) {
+    // The batch writes every key that memory holds afterwards, so a backend that replaces
+    // everything on its next write takes it as it is: commit() would add the memory from before.
+    refuseBlockedWrites();
+    backend_->apply(replacement.batch);
+}
+
+void AppStore::adopt(Replacement& replacement) {
+    std::swap(settings_, replacement.settings);
+    plants_.swap(replacement.plants);
+    tanks_.swap(replacement.tanks);
+    readings_.swap(replacement.readings);
+    receipts_.swap(replacement.receipts);
+    std::swap(lastRestoreAt_, replacement.lastRestoreAt);
+    readingTimes_.clear();
     announce();
 }
 
+void AppStore::restoreBackup(const BackupInfo& info) {
+    Replacement next = prepareRestore(info);
+    commitReplacement(next);
+    adopt(next);
+}
+
 void AppStore::undoRestore() {
-    const auto safety = backend_->read(std::string(keys::kSafety));
-    if (!safety)
+    std::optional<Replacement> previous = prepareUndo();
+    if (!previous)
         return;
-    const BackupInfo info = BackupInfo::parse(*safety);
-    WriteBatch batch;
-    _replaceWith(info, batch);
-    batch.remove(std::string(keys::kSafety));
-    commit(batch);
-    lastRestoreAt_.reset();
-    announce();
+    commitReplacement(*previous);
+    adopt(*previous);
 }
 
 } // namespace korvane

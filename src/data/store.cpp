@@ -137,11 +137,15 @@ void AppStore::announce() {
     }
 }
 
-void AppStore::commit(const WriteBatch& batch) {
+void AppStore::refuseBlockedWrites() const {
     if (writesBlocked_) {
         throw StorageError("Saved data could not be read at start and no copy of it could be "
                            "kept, so changes are not saved; nothing stored was overwritten.");
     }
+}
+
+void AppStore::commit(const WriteBatch& batch) {
+    refuseBlockedWrites();
     if (!backend_->replacesOnNextWrite()) {
         backend_->apply(batch);
         return;

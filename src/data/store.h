@@ -25,7 +25,8 @@ struct LoadProblem {
 
 // The single owner of all data while the program runs. Every change follows one order: change
 // memory, announce once to the listeners, then write the affected keys as one transaction. A
-// failing write raises StorageError; the change in memory stays.
+// failing write raises StorageError; the change in memory stays. Restores and undos are the one
+// exception: they write first and change memory only once everything is stored (see Backups).
 //
 // Lists and lookups hand out pointers to the records the store holds; they stay valid until the
 // next change. To change a record, copy it, set its fields and pass it to the operation.
@@ -86,6 +87,39 @@ public:
 
     // Backups.
     std::string exportBackup() const;
+
+    // What a restore or an undo puts in place of all data: the memory it leaves and the one
+    // transaction that stores it, with the safety copy of what it replaces (restore) or the
+    // removal of that copy (undo).
+    struct Replacement {
+        AppSettings settings;
+        std::vector<Plant> plants;
+        std::vector<Tank> tanks;
+        std::map<std::string, std::vector<Reading>> readings; // one entry for every tank
+        std::vector<Receipt> receipts;
+        std::optional<DateTime> lastRestoreAt;
+        WriteBatch batch;
+    };
+
+    // A restore or an undo comes in three steps, so that the long ones can run on a worker
+    // thread while the window goes on painting (on a large site each handles tens of megabytes):
+    //  1. prepareRestore / prepareUndo build the replacement from memory (and, for an undo, the
+    //     stored safety copy) and change nothing;
+    //  2. commitReplacement writes its transaction; a StorageError leaves memory and disk as they
+    //     were;
+    //  3. adopt puts its memory in place and announces it, on the thread that uses the store.
+    //     The replacement then holds the memory it replaced.
+    // Steps 1 and 2 may run on another thread, provided that no change reaches the store until
+    // they end; queries may go on (they only read what the steps read, and the steps leave the
+    // queries' caches alone). The desktop program runs them under its progress veil, which takes
+    // every click and key, and none of its timers or notifiers changes the store.
+    Replacement prepareRestore(BackupInfo info) const;
+    // Nothing when there is no restore to undo.
+    std::optional<Replacement> prepareUndo() const;
+    void commitReplacement(const Replacement& replacement);
+    void adopt(Replacement& replacement);
+
+    // The three steps in one call, on this thread.
     void restoreBackup(const BackupInfo& info);
     void undoRestore();
 
@@ -93,8 +127,10 @@ private:
     explicit AppStore(std::unique_ptr<StorageBackend> backend);
     void _load();
     void announce();
+    // Raises StorageError while nothing may be written (see _load).
+    void refuseBlockedWrites() const;
     void commit(const WriteBatch& batch);
-    void _replaceWith(const BackupInfo& info, WriteBatch& batch);
+    Replacement replacementBy(BackupInfo info) const;
     std::string backupDocument(const DateTime& created) const;
     std::string readingsText(const std::string& tankId) const;
     // A tank's reading list for changing; forgets the tank's cached reading times.

@@ -5,6 +5,7 @@
 #include "fake_backend.h"
 #include "support/records.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -200,7 +201,7 @@ TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
 
     const std::size_t batches = site.backend->batches.size();
     site.store->restoreBackup(backup);
-    EXPECT_EQ(announcements, 2);
+    EXPECT_EQ(announcements, 1);                          // once everything is stored
     EXPECT_EQ(site.backend->batches.size(), batches + 1); // one transaction
     EXPECT_EQ(site.backend->lastKeys(),
               (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
@@ -233,18 +234,95 @@ TEST(Backup, ABackupWithoutPlantsKeepsItsOwnSetupState) {
     EXPECT_FALSE(site.store->hasData());
 }
 
-TEST(Backup, AFailedRestoreLeavesTheStoredDataAsItWas) {
-    StoreOnFake site;
-    fill(*site.store, "a");
-    const auto before = site.backend->texts;
+// A restore or an undo whose transaction fails leaves everything as it was: the stored data with
+// the previous safety copy, and what the program shows.
+TEST(Backup, AFailedRestoreOrUndoLeavesTheStoredDataAndMemoryAsTheyWere) {
     StoreOnFake source;
     fill(*source.store, "b");
     const auto backup = BackupInfo::parse(source.store->exportBackup());
+    const SeamScope clock = Clock::seam().replace([] { return DateTime::local(2024, 6, 1); });
 
-    site.backend->failNextApply = true;
-    EXPECT_THROW(site.store->restoreBackup(backup), StorageError);
-    EXPECT_EQ(site.backend->texts, before); // never half a restore
-    EXPECT_FALSE(site.store->lastRestoreAt());
+    const struct {
+        const char* name;
+        bool restoredBefore;
+        std::function<void(AppStore&)> change;
+    } cases[] = {
+        {"restore", false, [&](AppStore& store) { store.restoreBackup(backup); }},
+        {"restore over a restore", true, [&](AppStore& store) { store.restoreBackup(backup); }},
+        {"undo", true, [](AppStore& store) { store.undoRestore(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreOnFake site;
+        fill(*site.store, "a");
+        if (c.restoredBefore) {
+            StoreOnFake other;
+            fill(*other.store, "c");
+            site.store->restoreBackup(BackupInfo::parse(other.store->exportBackup()));
+        }
+        const auto stored = site.backend->texts;
+        const std::string shown = site.store->exportBackup();
+        const auto lastRestore = site.store->lastRestoreAt();
+        int announcements = 0;
+        site.store->addListener([&] { ++announcements; });
+
+        site.backend->failNextApply = true;
+        EXPECT_THROW(c.change(*site.store), StorageError);
+        EXPECT_EQ(site.backend->texts, stored); // never half a restore
+        EXPECT_EQ(site.store->exportBackup(), shown);
+        EXPECT_EQ(site.store->lastRestoreAt(), lastRestore);
+        EXPECT_EQ(announcements, 0);
+    }
+}
+
+// The steps that the settings page runs apart (the long ones on a worker thread) store and leave
+// in memory what the one call does, for a restore and for its undo.
+TEST(Backup, TheStepsOfARestoreOrUndoGiveWhatTheOneCallGives) {
+    StoreOnFake source;
+    fill(*source.store, "b");
+    const auto backup = BackupInfo::parse(source.store->exportBackup());
+    const SeamScope clock = Clock::seam().replace([] { return DateTime::local(2024, 6, 1); });
+    StoreOnFake site;
+    fill(*site.store, "a");
+    const auto filled = site.backend->texts;
+    site.store->restoreBackup(backup);
+    const auto restored = site.backend->texts;
+
+    const struct {
+        const char* name;
+        std::map<std::string, std::string> start;
+        std::function<void(AppStore&)> oneCall;
+        std::function<std::optional<AppStore::Replacement>(AppStore&)> prepare;
+    } cases[] = {
+        {"restore", filled, [&](AppStore& store) { store.restoreBackup(backup); },
+         [&](AppStore& store) { return store.prepareRestore(backup); }},
+        {"undo", restored, [](AppStore& store) { store.undoRestore(); },
+         [](AppStore& store) { return store.prepareUndo(); }},
+        {"undo with nothing to undo", filled, [](AppStore& store) { store.undoRestore(); },
+         [](AppStore& store) { return store.prepareUndo(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        StoreOnFake once(c.start);
+        StoreOnFake stepped(c.start);
+        int announcements = 0;
+        stepped.store->addListener([&] { ++announcements; });
+
+        c.oneCall(*once.store);
+        std::optional<AppStore::Replacement> replacement = c.prepare(*stepped.store);
+        EXPECT_EQ(stepped.backend->texts, c.start); // nothing written yet
+        EXPECT_EQ(announcements, 0);
+        if (replacement) {
+            stepped.store->commitReplacement(*replacement);
+            EXPECT_EQ(announcements, 0); // memory changes only on adopting it
+            stepped.store->adopt(*replacement);
+        }
+        EXPECT_EQ(announcements, replacement ? 1 : 0);
+        EXPECT_EQ(stepped.backend->texts, once.backend->texts);
+        EXPECT_EQ(stepped.backend->batches.size(), once.backend->batches.size());
+        EXPECT_EQ(stepped.store->exportBackup(), once.store->exportBackup());
+        EXPECT_EQ(stepped.store->lastRestoreAt(), once.store->lastRestoreAt());
+    }
 }
 
 } // namespace

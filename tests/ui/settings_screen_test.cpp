@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace korvane {
 namespace {
@@ -376,6 +377,61 @@ TEST_F(SettingsTest, RestoreShowsWhatComesAndCanBeUndoneAfterARestart) {
     EXPECT_FALSE(store->hasData());
     EXPECT_EQ(row("undoRow"), nullptr);
     EXPECT_EQ(screen->header()->eyebrow(), "KORVANE PRO");
+}
+
+// The writes of a restore or an undo run off the window's thread; when they fail, the program
+// keeps showing and storing what it had, and says why.
+TEST_F(SettingsTest, ARestoreOrUndoThatCannotBeSavedChangesNothing) {
+    std::string document;
+    {
+        auto other = AppStore::open(std::make_unique<MemoryBackend>());
+        other->savePlant(records::plant("p9", "Delta Power"));
+        other->saveTank(records::tank("t9", "p9", "T9"));
+        other->addReading(records::reading("r1", "t9", kNow));
+        document = other->exportBackup();
+    }
+    const QString path = file(QStringLiteral("site.kvbak"),
+                              QByteArray(document.data(), static_cast<qsizetype>(document.size())));
+    savePlant();
+    store->saveTank(records::tank("t1", "p1", "T1"));
+    open();
+    auto stored = [this] {
+        std::map<std::string, std::string> texts;
+        for (const std::string& key : backend.keys())
+            texts[key] = *backend.read(key);
+        return texts;
+    };
+    const struct {
+        const char* name;
+        const char* row;
+        bool restoredBefore;
+    } cases[] = {{"restore", "restoreRow", false}, {"undo", "undoRow", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.restoredBefore) {
+            const SeamScope chosen = FileDialog::answers().answer(path);
+            const SeamScope yes = RestoreConfirmDialog::answers().answer(true);
+            tap("restoreRow");
+            ASSERT_EQ(store->plants().front().name, "Delta Power");
+        }
+        const auto before = stored();
+        const std::string shown = store->exportBackup();
+        const std::optional<DateTime> lastRestore = store->lastRestoreAt();
+        const QString eyebrow = screen->header()->eyebrow();
+        backend.failWrites = true;
+        {
+            const SeamScope chosen = FileDialog::answers().answer(path);
+            const SeamScope yes = RestoreConfirmDialog::answers().answer(true);
+            const SeamScope confirmed = ConfirmDialog::answers().answer(true);
+            tap(c.row);
+        }
+        backend.failWrites = false;
+        EXPECT_EQ(notice(), "Could not save: the disk is full");
+        EXPECT_EQ(stored(), before);
+        EXPECT_EQ(store->exportBackup(), shown);
+        EXPECT_EQ(store->lastRestoreAt(), lastRestore);
+        EXPECT_EQ(screen->header()->eyebrow(), eyebrow);
+    }
 }
 
 TEST_F(SettingsTest, DisplayChoicesFollowTheStoreWhoeverChangesIt) {

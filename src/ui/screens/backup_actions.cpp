@@ -25,7 +25,7 @@ namespace korvane {
 namespace {
 
 // A store change started by a data action. The action goes on when its page is closed, so the
-// failure is told only while the page still shows; the change stays in memory either way.
+// failure is told only while the page still shows.
 template <typename Change>
 bool changeStore(const QPointer<QWidget>& context, Change&& change) {
     if (context)
@@ -36,6 +36,17 @@ bool changeStore(const QPointer<QWidget>& context, Change&& change) {
     } catch (const StorageError&) {
         return false;
     }
+}
+
+// The long steps of a restore or an undo (AppStore's prepare and commit) on a worker thread, so
+// that the window goes on painting. The progress veil takes every click and key meanwhile, so no
+// change reaches the store until they end. Once the page is closed there is no veil to hold the
+// user off, and the steps run here.
+template <typename Steps>
+auto storeSteps(const QPointer<QWidget>& context, Steps&& steps) {
+    if (!context)
+        return std::forward<Steps>(steps)();
+    return withProgress(context.data(), std::forward<Steps>(steps));
 }
 
 void tell(const QPointer<QWidget>& context, const QString& text) {
@@ -168,7 +179,7 @@ void restoreFromFile(QWidget* context, AppStore& store) {
     std::optional<BackupInfo> info;
     try {
         // A large site's backup takes a while to read and check; the window goes on painting
-        // meanwhile. Only plain values cross to the worker and back: the store stays here.
+        // meanwhile. Only plain values cross to the worker and back.
         info = withProgress(shown.data(), [&path] {
             const OpenedFile file = readWholeFile(*path);
             return BackupInfo::parse(backupText(file.bytes));
@@ -185,10 +196,19 @@ void restoreFromFile(QWidget* context, AppStore& store) {
     if (!shown || !confirmRestore(shown.data(), restoreQuestion(*info, store.hasData())))
         return;
 
-    if (!changeStore(shown, [&] { store.restoreBackup(*info); }))
+    const std::size_t tanks = info->tanks.size();
+    const std::size_t readings = info->readingCount();
+    if (!changeStore(shown, [&] {
+            AppStore::Replacement replacement = storeSteps(shown, [&] {
+                AppStore::Replacement next = store.prepareRestore(std::move(*info));
+                store.commitReplacement(next);
+                return next;
+            });
+            store.adopt(replacement);
+        }))
         return;
-    tell(shown, QStringLiteral("Backup restored: ") + QString::number(info->tanks.size()) +
-                    QStringLiteral(" tanks, ") + QString::number(info->readingCount()) +
+    tell(shown, QStringLiteral("Backup restored: ") + QString::number(tanks) +
+                    QStringLiteral(" tanks, ") + QString::number(readings) +
                     QStringLiteral(" readings."));
 }
 
@@ -202,7 +222,16 @@ void undoLastRestore(QWidget* context, AppStore& store) {
     if (!confirmDialog(context, message, QStringLiteral("Undo the last restore?"),
                        QStringLiteral("Undo restore"), false))
         return;
-    if (!changeStore(shown, [&] { store.undoRestore(); }))
+    if (!changeStore(shown, [&] {
+            std::optional<AppStore::Replacement> previous = storeSteps(shown, [&] {
+                std::optional<AppStore::Replacement> next = store.prepareUndo();
+                if (next)
+                    store.commitReplacement(*next);
+                return next;
+            });
+            if (previous)
+                store.adopt(*previous);
+        }))
         return;
     tell(shown, QStringLiteral("Restore undone."));
 }

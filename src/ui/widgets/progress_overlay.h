@@ -37,8 +37,9 @@ private:
 
 // Runs `job` on a worker thread while a ProgressOverlay covers the window of `context` (none
 // without a context) and the window goes on painting, and returns when the job has ended. A
-// failure of the job is raised here, on the calling thread. The job must not touch widgets or
-// the store: it gets plain values in and hands plain values out.
+// failure of the job is raised here, on the calling thread. The job must not touch widgets, nor
+// the store beyond the steps that AppStore lets run on another thread (a restore's and an
+// undo's): it gets plain values in and hands plain values out.
 void runWithProgress(QWidget* context, const std::function<void()>& job);
 
 // The same for a job with a result.
