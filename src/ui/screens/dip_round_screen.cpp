@@ -16,7 +16,6 @@
 #include "ui/widgets/store_change.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
@@ -174,12 +173,8 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
     connect(save_, &QPushButton::clicked, this, [this] { _save(); });
     buttons->addWidget(save_, 2);
     setActionBar(bar, true);
-
-    // Enter in the density field, the last one typed, saves: a round goes without the mouse.
-    connect(view_->densField()->input(), &QLineEdit::returnPressed, this, [this] {
-        if (save_->isEnabled())
-            _save();
-    });
+    // Enter in a field saves: a round goes without the mouse.
+    setMainAction(save_);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
     refresh();
@@ -343,13 +338,6 @@ void DipRoundScreen::showEvent(QShowEvent* event) {
     }
 }
 
-// Escape leaves the round as its close button does: what was saved stays saved.
-void DipRoundScreen::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape)
-        return void(requestClose());
-    Page::keyPressEvent(event);
-}
-
 void DipRoundScreen::focusDip() {
     QLineEdit* dip = view_->dipField()->input();
     dip->setFocus(Qt::TabFocusReason);
@@ -405,6 +393,9 @@ RoundSummaryScreen::RoundSummaryScreen(StoreNotifier& notifier, std::vector<std:
     done->setAutoDefault(false);
     connect(done, &QPushButton::clicked, this, [this] { requestClose(); });
     setActionBar(done);
+    // The summary ends the round: Enter and Escape both leave it, as Done does.
+    setMainAction(done);
+    setEscapeCloses(true);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
     refresh();
@@ -437,14 +428,6 @@ void RoundSummaryScreen::refresh() {
     total_->setValue(qs(fmtNum(stock.totalMt(), 3)));
     usable_->setText(QStringLiteral("Usable ") + qs(fmtNum(stock.usableMt(), 3)) +
                      QStringLiteral(" MT"));
-}
-
-// Escape, Enter or Return: Done.
-void RoundSummaryScreen::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return ||
-        event->key() == Qt::Key_Enter)
-        return void(requestClose());
-    Page::keyPressEvent(event);
 }
 
 QWidget* RoundSummaryScreen::_summaryRow(const PlantStock& stock, const std::string& tankId) {

@@ -64,7 +64,6 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const Tank& current() const;
@@ -105,9 +104,6 @@ public:
                        std::map<std::string, bool> saved, DateTime at, QWidget* parent = nullptr);
 
     void refresh() override;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QWidget* _summaryRow(const PlantStock& stock, const std::string& tankId);

@@ -6,9 +6,11 @@
 #include "ui/widgets/labels.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -180,6 +182,53 @@ QRect Page::actionBarArea() const {
 
 void Page::setBackButton(bool close) {
     header_->setBack(new BackSquare(close));
+}
+
+void Page::setMainAction(QAbstractButton* button) {
+    mainAction_ = button;
+}
+
+QAbstractButton* Page::mainAction() const {
+    return mainAction_;
+}
+
+bool Page::escapeCloses() const {
+    if (escapeCloses_)
+        return true;
+    // BackSquare declares no meta-object, so findChildren<BackSquare*> would find every button.
+    const QList<QAbstractButton*> buttons = findChildren<QAbstractButton*>();
+    return std::any_of(buttons.begin(), buttons.end(), [this](const QAbstractButton* button) {
+        return dynamic_cast<const BackSquare*>(button) && button->isVisibleTo(this);
+    });
+}
+
+// The keys reach the page only when the focused control left them: a line edit passes Enter
+// and Escape on, a multi-line edit, a card or an open list keeps them. Dialogs and the floating
+// notice are not inside the page, so their keys never come here.
+void Page::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        if (escapeCloses()) {
+            requestClose();
+            return;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter: {
+        // A page's buttons are no dialog's default buttons, so they ignore Enter: a focused one
+        // is pressed here instead, rather than the main action behind it.
+        auto* focused = qobject_cast<QAbstractButton*>(focusWidget());
+        QAbstractButton* target = focused ? focused : mainAction_.data();
+        if (target && target->isEnabled() && target->isVisibleTo(this)) {
+            target->click();
+            return;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 bool Page::requestClose() {

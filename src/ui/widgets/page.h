@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QPointer>
 #include <QRect>
 #include <QWidget>
 #include <functional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
@@ -75,6 +77,17 @@ public:
     // Gives the header a back square (or a close square) that asks this page to close.
     void setBackButton(bool close = false);
 
+    // The button that Enter or Return presses from anywhere on the page while it is enabled and
+    // shown, unless the focused control has a use of its own for the key (a focused button
+    // presses itself). The page does not own it; nullptr: Enter presses nothing.
+    void setMainAction(QAbstractButton* button);
+    QAbstractButton* mainAction() const;
+    // Lets Escape close a page that shows no back or close square (one that ends a flow).
+    void setEscapeCloses(bool closes) { escapeCloses_ = closes; }
+    // Whether Escape asks this page to close: it shows a back or close square, or was made to.
+    // A page at the root of its stack shows none, and Escape leaves it as it is.
+    bool escapeCloses() const;
+
     // Reads the store afresh and updates what the page shows. Never recreates the focused field.
     virtual void refresh() {}
     // Whether the page may be left now (a page with unsaved input may refuse).
@@ -84,6 +97,9 @@ public:
     void setCloseHandler(std::function<void(Page*)> handler) { closeHandler_ = std::move(handler); }
     // Closes the page through the handler if canClose() allows. Returns whether it was closed.
     bool requestClose();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     PageHeader* header_;
@@ -95,6 +111,8 @@ private:
     QVBoxLayout* barLayout_;
     QWidget* actionBar_ = nullptr;
     std::function<void(Page*)> closeHandler_;
+    QPointer<QAbstractButton> mainAction_;
+    bool escapeCloses_ = false;
 };
 
 } // namespace korvane
