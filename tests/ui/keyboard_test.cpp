@@ -9,13 +9,17 @@
 #include "ui/screens/stock_screen.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
+#include "ui/shell/home_tab.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/widgets/buttons.h"
 #include "ui/widgets/number_field.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QPointer>
 #include <QTest>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -37,8 +41,10 @@ struct Keyboard : ::testing::Test {
         stack.resize(1000, 800);
     }
 
+    // Opens `page` over the stack's top; nullptr shows the stack as it is.
     QWidget* open(QWidget* page) {
-        stack.push(page);
+        if (page)
+            stack.push(page);
         stack.show();
         stack.activateWindow();
         EXPECT_TRUE(QTest::qWaitForWindowActive(&stack));
@@ -180,6 +186,126 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         }
         store->updateSettings([](AppSettings& s) { s.densityUnit = DensityUnit::kgM3; });
     }
+}
+
+// Enter presses the page's main action from its first field when the action is enabled, and
+// only then; Escape leaves a page opened over another, and a page at the root stays.
+TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
+    const Tank tank = records::tank("t1", "p1", "T1", records::straightChart(3, 10, 100));
+    store->saveTank(tank);
+    store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
+    const auto none = [](Page*) {};
+    const struct {
+        const char* name;
+        std::function<Page*(Keyboard&)> make;
+        bool root;         // opened as the first page of its stack, as a home destination is
+        const char* field; // where Enter and Escape are pressed; nullptr: the page itself
+        std::function<void(Page*)> blank; // leaves the main action disabled; nullptr: no such state
+        std::function<void(Page*)> fill;  // enables it
+        std::function<bool(Keyboard&)> ran; // whether the main action ran; nullptr: there is none
+        bool escapeCloses;
+    } cases[] = {
+        {"setup step 1", [](Keyboard& k) { return new SetupPlantScreen(k.notifier); }, false,
+         "companyField", [](Page* p) { type(p, "companyField", {}); },
+         [](Page* p) { type(p, "companyField", QStringLiteral("Quay Oil")); },
+         [](Keyboard& k) { return k.store->activePlant()->name == "Quay Oil"; }, true},
+        {"setup step 1 at the root", [](Keyboard& k) { return new SetupPlantScreen(k.notifier); },
+         true, "companyField", nullptr, none, nullptr, false},
+        {"setup step 3", [tank](Keyboard& k) { return new SetupReadyScreen(k.notifier, tank); },
+         false, nullptr, nullptr, none, [](Keyboard& k) { return k.store->settings().setupDone; },
+         false},
+        {"new tank", [](Keyboard& k) { return new AddTankScreen(k.notifier, std::nullopt, false); },
+         false, "nameField", none,
+         [](Page* p) {
+             type(p, "nameField", QStringLiteral("T9"));
+             dynamic_cast<AddTankScreen*>(p)->_useText(kSampleChart, QStringLiteral("Pasted"));
+             part<QCheckBox>(p, "confirmBox")->setChecked(true);
+         },
+         [](Keyboard& k) {
+             const std::vector<const Tank*> tanks = k.store->activeTanks();
+             return std::any_of(tanks.begin(), tanks.end(),
+                                [](const Tank* t) { return t->name == "T9"; });
+         },
+         true},
+        {"dip round",
+         [](Keyboard& k) {
+             return new DipRoundScreen(k.notifier, {"t1", "t2"});
+         },
+         false, "dipField", none,
+         [](Page* p) {
+             type(p, "dipField", QStringLiteral("20"));
+             type(p, "temperatureField", QStringLiteral("15"));
+             type(p, "densityField", QStringLiteral("850"));
+         },
+         [](Keyboard& k) { return k.store->readingsOf("t1").size() == 1; }, true},
+        {"round summary",
+         [](Keyboard& k) {
+             return new RoundSummaryScreen(k.notifier, {"t1"}, {{"t1", false}},
+                                           DateTime::local(2024, 1, 2, 8, 0));
+         },
+         false, nullptr, nullptr, none, [](Keyboard& k) { return k.stack.depth() == 1; }, true},
+        {"method", [](Keyboard&) { return new MethodScreen; }, false, nullptr, nullptr, none,
+         nullptr, true},
+        {"calculator", [](Keyboard& k) { return new CalculatorScreen(k.notifier); }, true,
+         "temperatureField", nullptr, none, nullptr, false},
+        {"stock", [](Keyboard& k) { return new StockScreen(k.notifier); }, true, nullptr, nullptr,
+         none, nullptr, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto show = [&] {
+            Page* page = c.make(*this);
+            if (c.root)
+                stack.replace(page);
+            open(c.root ? nullptr : page);
+            settle();
+            return page;
+        };
+        const auto pressIn = [](Page* page, const char* field, Qt::Key key) {
+            QWidget* target = field ? part(page, field) : page;
+            target->setFocus();
+            press(key);
+            settle();
+        };
+        const auto ran = [&] { return c.ran && c.ran(*this); };
+        QPointer<Page> page = show();
+        if (c.blank) {
+            c.blank(page);
+            pressIn(page, c.field, Qt::Key_Return);
+            EXPECT_EQ(stack.top(), page.data());
+            EXPECT_FALSE(ran());
+        }
+        c.fill(page);
+        pressIn(page, c.field, Qt::Key_Return);
+        EXPECT_EQ(ran(), c.ran != nullptr);
+        stack.popToFirst();
+        settle();
+
+        if (!c.root)
+            page = show();
+        pressIn(page, c.field, Qt::Key_Escape);
+        EXPECT_EQ(page.isNull() || stack.top() != page, c.escapeCloses);
+        if (c.root)
+            stack.replace(new QWidget);
+        stack.popToFirst();
+        settle();
+        // The end of the setup leaves the first round for the home, which is not here.
+        DesktopPendingPage::instance().take();
+    }
+}
+
+// A focused button presses itself on Enter, not the main action behind it: Skip skips.
+TEST_F(Keyboard, EnterOnAFocusedButtonPressesThatButton) {
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(3, 10, 100)));
+    store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
+    auto* round = dynamic_cast<DipRoundScreen*>(open(new DipRoundScreen(notifier, {"t1", "t2"})));
+    type(round, "dipField", QStringLiteral("20"));
+    type(round, "temperatureField", QStringLiteral("15"));
+    type(round, "densityField", QStringLiteral("850"));
+    round->skipButton()->setFocus();
+    press(Qt::Key_Return);
+    EXPECT_EQ(round->index(), 1);
+    EXPECT_TRUE(store->readingsOf("t1").empty());
 }
 
 // Typed without a look at the screen, the figures land in the fields in the order they are read.

@@ -204,6 +204,7 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     skip->setObjectName(QStringLiteral("skipButton"));
     connect(skip, &QPushButton::clicked, this, &SetupPlantScreen::skip);
     setActionBar(actionColumn(next_, skip));
+    setMainAction(next_);
 
     connect(&notifier_, &StoreNotifier::changed, this, &SetupPlantScreen::refresh);
     refresh();
@@ -290,6 +291,7 @@ SetupReadyScreen::SetupReadyScreen(StoreNotifier& notifier, Tank tank, QWidget* 
     later->setObjectName(QStringLiteral("laterButton"));
     connect(later, &QPushButton::clicked, this, [this] { finish(false); });
     setActionBar(actionColumn(firstDip, later));
+    setMainAction(firstDip);
 
     connect(&notifier_, &StoreNotifier::changed, this, &SetupReadyScreen::refresh);
     refresh();

@@ -85,6 +85,7 @@ AddTankScreen::AddTankScreen(StoreNotifier& notifier, std::optional<Tank> tank, 
     addToBody(new SectionLabel(QStringLiteral("2 \u00B7 Calibration chart")));
     addToBody(buildChartCard());
     setActionBar(buildActionBar(), true);
+    setMainAction(saveButton_);
 
     connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
     refresh();
