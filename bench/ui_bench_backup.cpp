@@ -5,7 +5,7 @@
 // until "Saved: …" (bar 400 ms), restore until "Backup restored: …" and undo until "Restore
 // undone." (bar 2 s each).
 //
-// A restore and an undo must not freeze the window: while they run, a 16 ms timer asks the window
+// None of the three may freeze the window: while they run, a 16 ms timer asks the window
 // to repaint, as the progress ring does, and the counter "gap_ms" is the longest time between two
 // paints of the window (bar 100 ms). Runs on the offscreen platform (main() is in ui_bench.cpp).
 #include "app/save_hooks.h"

@@ -86,6 +86,8 @@ public:
     void markBackedUp();
 
     // Backups.
+    // Only reads the store: like a restore's first step (below), it may run on another thread
+    // while no change reaches the store; on a large site it builds tens of megabytes.
     std::string exportBackup() const;
 
     // What a restore or an undo puts in place of all data: the memory it leaves and the one

@@ -16,15 +16,6 @@ std::string lowerAscii(std::string text) {
     return text;
 }
 
-void writeWholeFile(const std::string& path, std::string_view bytes) {
-    try {
-        writeFileAtomically(path, bytes);
-    } catch (const FileError& error) {
-        // The screens' wording, which names the file without quotes.
-        throw FileError("Could not write " + path + ": " + std::string(error.reason()));
-    }
-}
-
 } // namespace
 
 Seam<std::optional<std::string>(const SaveRequest&)>& saveDialogSeam() {
@@ -48,8 +39,7 @@ std::string fileTypeLabel(std::string_view extension) {
     return "File";
 }
 
-bool deliverFile(std::string_view bytes, const std::string& fileName, std::string_view mimeType) {
-    (void)mimeType; // the file on disk is exactly the bytes; the type only names them
+std::optional<std::string> askSaveLocation(const std::string& fileName) {
     const auto dot = fileName.rfind('.');
     const std::string extension =
         dot == std::string::npos ? std::string() : fileName.substr(dot + 1);
@@ -58,17 +48,29 @@ bool deliverFile(std::string_view bytes, const std::string& fileName, std::strin
     if (!extension.empty())
         groups.push_back({fileTypeLabel(extension), {extension}});
 
-    const std::optional<std::string> chosen = saveDialogSeam()({groups, fileName, "Save"});
-    if (!chosen)
-        return false;
-
-    std::string path = *chosen;
+    std::optional<std::string> path = saveDialogSeam()({groups, fileName, "Save"});
     // A name typed without its extension still gets one; one typed in capitals is kept.
-    if (!extension.empty() && !lowerAscii(path).ends_with("." + extension))
-        path += "." + extension;
+    if (path && !extension.empty() && !lowerAscii(*path).ends_with("." + extension))
+        *path += "." + extension;
+    return path;
+}
 
-    writeWholeFile(path, bytes);
-    fileSavedSeam()(path);
+void writeDeliveredFile(const std::string& path, std::string_view bytes) {
+    try {
+        writeFileAtomically(path, bytes);
+    } catch (const FileError& error) {
+        // The screens' wording, which names the file without quotes.
+        throw FileError("Could not write " + path + ": " + std::string(error.reason()));
+    }
+}
+
+bool deliverFile(std::string_view bytes, const std::string& fileName, std::string_view mimeType) {
+    (void)mimeType; // the file on disk is exactly the bytes; the type only names them
+    const std::optional<std::string> path = askSaveLocation(fileName);
+    if (!path)
+        return false;
+    writeDeliveredFile(*path, bytes);
+    fileSavedSeam()(*path);
     return true;
 }
 

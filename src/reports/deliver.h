@@ -40,4 +40,13 @@ std::string fileTypeLabel(std::string_view extension);
 // file was written, false when the user cancelled; a failure to write raises FileError.
 bool deliverFile(std::string_view bytes, const std::string& fileName, std::string_view mimeType);
 
+// deliverFile in its steps, for a file that takes long to make: asked for first, so the user is
+// not kept waiting for a file they then cancel, and made and written off the dialog's thread.
+//
+// Asks the save dialog where `fileName` goes: the full path, with the name's extension added
+// when the user typed none; nothing when the user cancels. On the thread that shows dialogs.
+std::optional<std::string> askSaveLocation(const std::string& fileName);
+// Writes `bytes` at `path` as deliverFile does: FileError when it fails. Any thread.
+void writeDeliveredFile(const std::string& path, std::string_view bytes);
+
 } // namespace korvane

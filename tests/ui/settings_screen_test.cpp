@@ -14,6 +14,7 @@
 #include "ui/widgets/file_open.h"
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/kv_dialog.h"
+#include "ui/widgets/progress_overlay.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -244,6 +245,23 @@ TEST_F(SettingsTest, LastBackupSaysHowLongAgo) {
     }
 }
 
+// Whether a progress veil showed over any window while it was watched.
+class VeilWatch : public QObject {
+public:
+    VeilWatch() { qApp->installEventFilter(this); }
+    ~VeilWatch() override { qApp->removeEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && qobject_cast<ProgressOverlay*>(watched))
+            seen = true;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The dialog is asked before the veil covers the window, so a cancelled one shows none; the
+// document is written under the veil, and only a written file counts as a backup.
 TEST_F(SettingsTest, BackupCountsOnlyWhenTheFileIsWritten) {
     savePlant();
     store->saveTank(records::tank("t1", "p1", "T1"));
@@ -251,28 +269,36 @@ TEST_F(SettingsTest, BackupCountsOnlyWhenTheFileIsWritten) {
     open();
     const SeamScope hooks = installSaveHooks(screen);
     ASSERT_NE(row("backupRow")->findChild<QWidget*>("duePill"), nullptr);
-    {
-        const SeamScope cancelled = FileDialog::answers().answer(std::nullopt);
-        tap("backupRow");
-        EXPECT_TRUE(
-            FileDialog::answers().lastRequest()->start.endsWith("Korvane_Backup_15-Mar-24.kvbak"));
+    const struct {
+        const char* name;
+        std::optional<QString> answer;
+        bool veil;
+        const char* notice; // how it begins; none shows when null
+        bool counted;
+    } cases[] = {
+        {"cancelled", std::nullopt, false, nullptr, false},
+        {"unwritable", folder.filePath(QStringLiteral("gone/backup")), true,
+         "Backup failed: ", false},
+        {"written", folder.filePath(QStringLiteral("backup")), true, "Saved: ", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            const SeamScope answer = FileDialog::answers().answer(c.answer);
+            const VeilWatch veil;
+            tap("backupRow");
+            EXPECT_TRUE(FileDialog::answers().lastRequest()->start.endsWith(
+                "Korvane_Backup_15-Mar-24.kvbak"));
+            EXPECT_EQ(veil.seen, c.veil);
+        }
+        EXPECT_EQ(stack.findChild<ProgressOverlay*>(), nullptr);
+        if (c.notice)
+            EXPECT_TRUE(notice().startsWith(QLatin1String(c.notice))) << notice().toStdString();
+        else
+            EXPECT_EQ(notice(), QString());
+        EXPECT_EQ(store->settings().lastBackupAt, c.counted ? std::optional(kNow) : std::nullopt);
+        EXPECT_EQ(row("backupRow")->findChild<QWidget*>("duePill") == nullptr, c.counted);
     }
-    EXPECT_FALSE(store->settings().lastBackupAt);
-    EXPECT_NE(row("backupRow")->findChild<QWidget*>("duePill"), nullptr);
-    {
-        const SeamScope nowhere =
-            FileDialog::answers().answer(folder.filePath(QStringLiteral("gone/backup")));
-        tap("backupRow");
-    }
-    EXPECT_TRUE(notice().startsWith("Backup failed: ")) << notice().toStdString();
-    EXPECT_FALSE(store->settings().lastBackupAt);
-    {
-        const SeamScope saved =
-            FileDialog::answers().answer(folder.filePath(QStringLiteral("backup")));
-        tap("backupRow");
-    }
-    EXPECT_EQ(store->settings().lastBackupAt, kNow);
-    EXPECT_EQ(row("backupRow")->findChild<QWidget*>("duePill"), nullptr);
     QFile written(folder.filePath(QStringLiteral("backup.kvbak")));
     ASSERT_TRUE(written.open(QIODevice::ReadOnly));
     EXPECT_EQ(BackupInfo::parse(written.readAll().toStdString()).readingCount(), 1u);

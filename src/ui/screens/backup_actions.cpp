@@ -38,10 +38,10 @@ bool changeStore(const QPointer<QWidget>& context, Change&& change) {
     }
 }
 
-// The long steps of a restore or an undo (AppStore's prepare and commit) on a worker thread, so
-// that the window goes on painting. The progress veil takes every click and key meanwhile, so no
-// change reaches the store until they end. Once the page is closed there is no veil to hold the
-// user off, and the steps run here.
+// The long steps of a backup, a restore or an undo (AppStore's export, prepare and commit) on a
+// worker thread, so that the window goes on painting. The progress veil takes every click and key
+// meanwhile, so no change reaches the store until they end. Once the page is closed there is no
+// veil to hold the user off, and the steps run here.
 template <typename Steps>
 auto storeSteps(const QPointer<QWidget>& context, Steps&& steps) {
     if (!context)
@@ -150,10 +150,13 @@ NextAnswer<bool, RestoreConfirmDialog::Request>& RestoreConfirmDialog::answers()
 void backupToFile(QWidget* context, AppStore& store) {
     const QPointer<QWidget> shown(context);
     try {
-        const std::string document = store.exportBackup();
-        if (!deliverFile(document, backupFileName(Clock::now()).toStdString(),
-                         "application/octet-stream"))
+        // Where it goes is asked first: a cancelled dialog costs nothing, and no veil covers it.
+        const std::optional<std::string> path =
+            askSaveLocation(backupFileName(Clock::now()).toStdString());
+        if (!path)
             return;
+        storeSteps(shown, [&store, &path] { writeDeliveredFile(*path, store.exportBackup()); });
+        fileSavedSeam()(*path);
     } catch (const std::exception& error) {
         tell(shown, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
         return;

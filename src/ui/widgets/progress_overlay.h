@@ -3,6 +3,7 @@
 #include <QWidget>
 #include <functional>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 class QTimer;
@@ -38,16 +39,21 @@ private:
 // Runs `job` on a worker thread while a ProgressOverlay covers the window of `context` (none
 // without a context) and the window goes on painting, and returns when the job has ended. A
 // failure of the job is raised here, on the calling thread. The job must not touch widgets, nor
-// the store beyond the steps that AppStore lets run on another thread (a restore's and an
-// undo's): it gets plain values in and hands plain values out.
+// the store beyond what AppStore lets run on another thread (a restore's and an undo's steps,
+// a backup's document): it gets plain values in and hands plain values out.
 void runWithProgress(QWidget* context, const std::function<void()>& job);
 
-// The same for a job with a result.
+// The same for a job with a result (or none).
 template <typename Job>
 auto withProgress(QWidget* context, Job&& job) {
-    std::optional<decltype(job())> result;
-    runWithProgress(context, [&] { result.emplace(std::forward<Job>(job)()); });
-    return std::move(*result);
+    if constexpr (std::is_void_v<decltype(job())>) {
+        runWithProgress(context, std::forward<Job>(job));
+        return;
+    } else {
+        std::optional<decltype(job())> result;
+        runWithProgress(context, [&] { result.emplace(std::forward<Job>(job)()); });
+        return std::move(*result);
+    }
 }
 
 } // namespace korvane
