@@ -18,11 +18,11 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/number_field.h"
 #include "ui/widgets/store_change.h"
+#include "ui/widgets/tappable_row.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -32,15 +32,12 @@ namespace {
 
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
 
-// A settings row. With an action the whole row is a button: a tap, Enter or Space runs it.
-class TileRow : public QWidget {
+// A settings row. With an action the whole row is a button.
+class TileRow : public TappableRow {
 public:
-    explicit TileRow(const SettingsTile& tile) : onTap_(tile.action) {
+    explicit TileRow(const SettingsTile& tile) : TappableRow(tile.action) {
         setObjectName(tile.name);
-        if (onTap_) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::TabFocus);
-        }
+        const bool tappable = static_cast<bool>(tile.action);
         auto* title = new KvLabel(tile.title, &KvPalette::ink, this);
         title->setObjectName(QStringLiteral("tileTitle"));
         title->setFont(sansFont(15, tile.bold ? 600 : 500));
@@ -57,7 +54,7 @@ public:
         }
 
         auto* row = new QHBoxLayout(this);
-        row->setContentsMargins(16, 12, onTap_ ? 10 : 16, 12);
+        row->setContentsMargins(16, 12, tappable ? 10 : 16, 12);
         row->setSpacing(10);
         row->addLayout(column, 1);
         if (!tile.value.isNull()) {
@@ -74,61 +71,13 @@ public:
             pill->setObjectName(QStringLiteral("duePill"));
             row->addWidget(pill, 0, Qt::AlignVCenter);
         }
-        if (onTap_) {
+        if (tappable) {
             auto* chevron = new KvLabel(QStringLiteral("chevron_right"), &KvPalette::muted, this);
             chevron->setFont(iconFont(22));
             chevron->setFixedSize(22, 22);
             row->addWidget(chevron, 0, Qt::AlignVCenter);
         }
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!pressed_ && !hasFocus())
-            return;
-        QColor wash = kv().ink;
-        wash.setAlpha(pressed_ ? 18 : 10);
-        QPainter(this).fillRect(rect(), wash);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!onTap_ || event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        pressed_ = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressed_ || event->button() != Qt::LeftButton)
-            return QWidget::mouseReleaseEvent(event);
-        pressed_ = false;
-        update();
-        if (rect().contains(event->position().toPoint()))
-            tap();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                       event->key() == Qt::Key_Enter))
-            return tap();
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        QWidget::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QWidget::focusOutEvent(event);
-        update();
-    }
-
-private:
-    // The action may change the store, which rebuilds the page and retires this row: copied,
-    // the action outlives it.
-    void tap() {
-        const std::function<void()> action = onTap_;
-        action();
-    }
-
-    std::function<void()> onTap_;
-    bool pressed_ = false;
 };
 
 QString countOf(std::size_t count, const QString& one) {

@@ -16,11 +16,10 @@
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/tappable_row.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -32,16 +31,11 @@ namespace korvane {
 namespace {
 
 // One row of the stock table: a fill, a rule above, and (for a tank) a tap action.
-class TableRow : public QWidget {
+class TableRow : public TappableRow {
 public:
     TableRow(KvRole fill, int fillAlpha, KvRole rule, int ruleWidth, std::function<void()> onTap)
-        : fill_(fill), fillAlpha_(fillAlpha), rule_(rule), ruleWidth_(ruleWidth),
-          onTap_(std::move(onTap)) {
-        if (onTap_) {
-            setCursor(Qt::PointingHandCursor);
-            setFocusPolicy(Qt::TabFocus);
-        }
-    }
+        : TappableRow(std::move(onTap)), fill_(fill), fillAlpha_(fillAlpha), rule_(rule),
+          ruleWidth_(ruleWidth) {}
 
     void setFill(KvRole fill) {
         if (fill_ != fill) {
@@ -58,41 +52,9 @@ protected:
             fill.setAlpha(fillAlpha_);
             painter.fillRect(rect(), fill);
         }
-        if (pressed_ || hasFocus()) {
-            QColor wash = kv().ink;
-            wash.setAlpha(18);
-            painter.fillRect(rect(), wash);
-        }
+        paintWash(painter);
         if (rule_)
             painter.fillRect(QRect(0, 0, width(), ruleWidth_), kv().*rule_);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (!onTap_ || event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        pressed_ = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressed_ || event->button() != Qt::LeftButton)
-            return QWidget::mouseReleaseEvent(event);
-        pressed_ = false;
-        update();
-        if (rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (onTap_ && (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-                       event->key() == Qt::Key_Enter))
-            return onTap_();
-        QWidget::keyPressEvent(event);
-    }
-    void focusInEvent(QFocusEvent* event) override {
-        QWidget::focusInEvent(event);
-        update();
-    }
-    void focusOutEvent(QFocusEvent* event) override {
-        QWidget::focusOutEvent(event);
-        update();
     }
 
 private:
@@ -100,8 +62,6 @@ private:
     int fillAlpha_;
     KvRole rule_;
     int ruleWidth_;
-    std::function<void()> onTap_;
-    bool pressed_ = false;
 };
 
 // The fill gauge of a tank card: 18 × 118, the fill rising from the bottom in the accent.

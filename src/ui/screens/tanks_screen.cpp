@@ -11,9 +11,9 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/tappable_row.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -23,12 +23,10 @@ namespace {
 
 // One tank in the list: name, figures and chart state over a chevron; a tap anywhere on it runs
 // its action.
-class TankRow : public QWidget {
+class TankRow : public TappableRow {
 public:
-    TankRow(const Tank& tank, std::function<void()> onTap) : onTap_(std::move(onTap)) {
+    TankRow(const Tank& tank, std::function<void()> onTap) : TappableRow(std::move(onTap)) {
         setObjectName(QStringLiteral("tankRow"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::TabFocus);
 
         auto* name = new KvLabel(qs(tank.name), &KvPalette::ink, this);
         name->setObjectName(QStringLiteral("tankName"));
@@ -79,39 +77,6 @@ public:
         row->addLayout(column, 1);
         row->addWidget(chevron, 0, Qt::AlignVCenter);
     }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (!pressed_)
-            return;
-        QColor wash = kv().ink;
-        wash.setAlpha(18);
-        QPainter(this).fillRect(rect(), wash);
-    }
-    void mousePressEvent(QMouseEvent* event) override {
-        if (event->button() != Qt::LeftButton)
-            return QWidget::mousePressEvent(event);
-        pressed_ = true;
-        update();
-    }
-    void mouseReleaseEvent(QMouseEvent* event) override {
-        if (!pressed_ || event->button() != Qt::LeftButton)
-            return QWidget::mouseReleaseEvent(event);
-        pressed_ = false;
-        update();
-        if (rect().contains(event->position().toPoint()))
-            onTap_();
-    }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (event->key() == Qt::Key_Space || event->key() == Qt::Key_Return ||
-            event->key() == Qt::Key_Enter)
-            return onTap_();
-        QWidget::keyPressEvent(event);
-    }
-
-private:
-    std::function<void()> onTap_;
-    bool pressed_ = false;
 };
 
 } // namespace
