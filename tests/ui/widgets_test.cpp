@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <cstdlib>
@@ -461,6 +462,36 @@ TEST(Page, ContentKeepsItsEdgesWhenTheScrollBarShows) {
     // The bar stays clear of the card.
     const QScrollBar* bar = page->scrollArea()->verticalScrollBar();
     EXPECT_GT(bar->mapTo(page, QPoint()).x(), before.right());
+}
+
+// A page hidden in its stack catches up once, when it is shown, instead of on every change; the
+// page showing, and a page not yet in any window, follow each change at once.
+TEST(Page, AHiddenPageRefreshesWhenShown) {
+    struct Counting : Page {
+        Counting() : Page(QStringLiteral("Counting")) {}
+        void refresh() override { ++refreshes; }
+        int refreshes = 0;
+    };
+    Counting alone;
+    alone.refreshWhenShown();
+    EXPECT_EQ(alone.refreshes, 1);
+
+    QStackedWidget stack; // never put on screen, as in most screen tests
+    auto* shown = new Counting;
+    auto* hidden = new Counting;
+    stack.addWidget(shown);
+    stack.addWidget(hidden);
+    for (int change = 0; change < 3; ++change) {
+        shown->refreshWhenShown();
+        hidden->refreshWhenShown();
+    }
+    EXPECT_EQ(shown->refreshes, 3);
+    EXPECT_EQ(hidden->refreshes, 0);
+    stack.setCurrentWidget(hidden);
+    EXPECT_EQ(hidden->refreshes, 1);
+    stack.setCurrentWidget(shown);
+    stack.setCurrentWidget(hidden); // nothing changed meanwhile
+    EXPECT_EQ(hidden->refreshes, 1);
 }
 
 TEST(Page, BackSquareAsksThePageToClose) {

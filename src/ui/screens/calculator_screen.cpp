@@ -191,7 +191,7 @@ CalculatorScreen::CalculatorScreen(StoreNotifier& notifier, QWidget* parent)
     addToBody(detailsCard_);
     bodyLayout()->addSpacing(24);
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

@@ -176,7 +176,7 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
     // Enter in a field saves: a round goes without the mouse.
     setMainAction(save_);
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 
@@ -397,7 +397,7 @@ RoundSummaryScreen::RoundSummaryScreen(StoreNotifier& notifier, std::vector<std:
     setMainAction(done);
     setEscapeCloses(true);
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

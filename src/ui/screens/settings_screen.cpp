@@ -114,7 +114,7 @@ NextAnswer<std::optional<QString>, TextEditDialog::Request>& TextEditDialog::ans
 SettingsScreen::SettingsScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QStringLiteral("Settings"), {}, parent), notifier_(notifier) {
     setObjectName(QStringLiteral("settingsScreen"));
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

@@ -206,7 +206,7 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     setActionBar(actionColumn(next_, skip));
     setMainAction(next_);
 
-    connect(&notifier_, &StoreNotifier::changed, this, &SetupPlantScreen::refresh);
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 
@@ -293,7 +293,7 @@ SetupReadyScreen::SetupReadyScreen(StoreNotifier& notifier, Tank tank, QWidget* 
     setActionBar(actionColumn(firstDip, later));
     setMainAction(firstDip);
 
-    connect(&notifier_, &StoreNotifier::changed, this, &SetupReadyScreen::refresh);
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

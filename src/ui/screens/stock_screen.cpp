@@ -294,7 +294,7 @@ StockScreen::StockScreen(StoreNotifier& notifier, QWidget* parent)
     newDip_ = new NewDipButton(this);
     connect(newDip_, &QPushButton::clicked, this, [this] { _openRound(); });
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

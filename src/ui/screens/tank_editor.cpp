@@ -87,7 +87,7 @@ AddTankScreen::AddTankScreen(StoreNotifier& notifier, std::optional<Tank> tank, 
     setActionBar(buildActionBar(), true);
     setMainAction(saveButton_);
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

@@ -140,7 +140,7 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     cardColumn->addWidget(templateCard_);
     addToBody(cards);
 
-    connect(&notifier_, &StoreNotifier::changed, this, [this] { refresh(); });
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
 

@@ -205,6 +205,26 @@ bool Page::escapeCloses() const {
 // The keys reach the page only when the focused control left them: a line edit passes Enter
 // and Escape on, a multi-line edit, a card or an open list keeps them. Dialogs and the floating
 // notice are not inside the page, so their keys never come here.
+void Page::refreshWhenShown() {
+    // Hidden by its stack, not merely not yet on screen: a page being built or tested before its
+    // window is shown still follows the store at once.
+    if (parentWidget() && isHidden()) {
+        stale_ = true;
+        return;
+    }
+    stale_ = false;
+    refresh();
+}
+
+bool Page::event(QEvent* event) {
+    // ShowToParent comes whenever the stack shows the page, also in a window not yet on screen.
+    if (event->type() == QEvent::ShowToParent && stale_) {
+        stale_ = false;
+        refresh();
+    }
+    return QWidget::event(event);
+}
+
 void Page::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:

@@ -90,6 +90,10 @@ public:
 
     // Reads the store afresh and updates what the page shows. Never recreates the focused field.
     virtual void refresh() {}
+    // What a page connects to the store's announcement: refresh() now, or, while the page lies
+    // hidden in its stack (a destination not chosen, a page covered by another), once it is
+    // shown again. A dip saved in a round then costs no rebuild of the pages below it.
+    void refreshWhenShown();
     // Whether the page may be left now (a page with unsaved input may refuse).
     virtual bool canClose() { return true; }
 
@@ -100,6 +104,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     PageHeader* header_;
@@ -113,6 +118,7 @@ private:
     std::function<void(Page*)> closeHandler_;
     QPointer<QAbstractButton> mainAction_;
     bool escapeCloses_ = false;
+    bool stale_ = false;
 };
 
 } // namespace korvane
