@@ -233,6 +233,7 @@ QTableView, QTreeView, QListView {
     background-color: @surface; color: @ink; border: none; gridline-color: @divider;
     selection-background-color: @highlight; selection-color: @ink;
 }
+QListView[kvRole="tiles"] { background-color: transparent; }
 QHeaderView::section {
     background-color: @tableHead; color: @ink; border: none; border-bottom: 1px solid @divider;
     padding: 6px 8px; font-weight: 600;
