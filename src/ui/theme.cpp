@@ -209,6 +209,7 @@ QPushButton[kvRole="tonal"] {
 QPushButton[kvRole="tonal"]:hover { background-color: @noticeBg; }
 QPushButton[kvRole="tonal"]:disabled { background-color: @divider; color: @muted; }
 QPushButton[kvSize="compact"] { min-height: 40px; max-height: 40px; padding: 0 16px; }
+QPushButton[kvRole="tonal"][kvSize="bar"] { min-height: 52px; }
 QPushButton[kvRole="primary"][kvSize="compact"], QPushButton[kvRole="tonal"][kvSize="compact"],
 QPushButton[kvRole="text"][kvSize="compact"] { border: 2px solid transparent; }
 QPushButton[kvRole="segment"] {
