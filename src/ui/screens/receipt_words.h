@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/models.h"
+#include "ui/text.h"
 
 #include <QString>
 
@@ -29,6 +30,13 @@ inline QString tankLabel(ReceiptKind kind) {
 // "Supplier" or "Receiver": who stands on the other side of the document.
 inline QString partyLabel(ReceiptKind kind) {
     return kind == ReceiptKind::transfer ? QStringLiteral("Receiver") : QStringLiteral("Supplier");
+}
+
+// The title of the site's receipt reports, which heads the receipt pages.
+inline QString receiptTitleOf(const Plant* plant) {
+    if (plant && !plant->receiptTitle.empty())
+        return qs(plant->receiptTitle);
+    return qs(kDefaultReceiptTitle);
 }
 
 inline ReceiptKind otherKind(ReceiptKind kind) {
