@@ -3,8 +3,10 @@
 #include "data/format.h"
 #include "data/store.h"
 #include "engine/number_text.h"
+#include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/receipt_result_card.h"
 #include "ui/screens/receipt_words.h"
+#include "ui/screens/report_export.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
@@ -138,7 +140,10 @@ const Receipt* ReceiptDetailScreen::shownReceipt() const {
 void ReceiptDetailScreen::clearContent() {
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         if (QWidget* widget = item->widget()) {
+            // Out of the page at once, deleted later: the refresh may come from one of its
+            // buttons.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         }
         delete item;
@@ -332,22 +337,19 @@ QWidget* ReceiptDetailScreen::_table(const ReceiptResult& result, ReceiptKind ki
 }
 
 QWidget* ReceiptDetailScreen::exportButtons(const Receipt& receipt, bool enabled) {
-    (void)receipt;
-    (void)enabled;
-    auto* holder = new QWidget;
-    holder->setObjectName(QStringLiteral("exportButtons"));
-    holder->setFixedHeight(0);
-    return holder;
-}
-
-void ReceiptDetailScreen::exportReport(const Receipt& receipt, bool pdf) {
-    (void)receipt;
-    (void)pdf;
+    // The report is made from the record as it is when the button is pressed.
+    const std::string id = receipt.id;
+    const auto run = [this, id](bool pdf) {
+        if (const Receipt* shown = shownReceipt(); shown && shown->id == id)
+            exportReceiptReport(this, notifier_.store(), *shown, pdf);
+    };
+    auto* buttons = new ReportExportButtons([run] { run(true); }, [run] { run(false); });
+    buttons->setExportEnabled(enabled);
+    return buttons;
 }
 
 void ReceiptDetailScreen::_edit(const Tank& tank, const Reading& reading) {
-    (void)tank;
-    (void)reading;
+    openPage(this, new EditReadingScreen(notifier_, tank, reading));
 }
 
 void ReceiptDetailScreen::_delete(const Receipt& receipt) {

@@ -38,7 +38,6 @@ private:
     // has let it go, the saved data still holds it, and the page stays on it for another try).
     const Receipt* shownReceipt() const;
     QWidget* exportButtons(const Receipt& receipt, bool enabled);
-    void exportReport(const Receipt& receipt, bool pdf);
     void clearContent();
 
     StoreNotifier& notifier_;
