@@ -5,6 +5,8 @@
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/method_screens.h"
+#include "ui/screens/new_receipt_screen.h"
+#include "ui/screens/receipt_detail_screen.h"
 #include "ui/screens/report_screens.h"
 #include "ui/screens/settings_screen.h"
 #include "ui/screens/setup_screens.h"
@@ -154,6 +156,27 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          },
          {"backButton", "pageScroll", "pick-date", "pick-time", "dipField", "temperatureField",
           "densityField", "skipButton", "saveButton"}},
+        {"new receipt",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             return new NewReceiptScreen(k.notifier);
+         },
+         {"backButton", "pageScroll", "kindReceipt", "tankBox", "partyField", "carrierField",
+          "referenceField", "formNoField", "pick-date", "pick-time", "dipField", "temperatureField",
+          "densityField", "pick-date", "pick-time", "dipField", "temperatureField", "densityField",
+          "statedField"}},
+        {"receipt detail",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             Reading before = records::reading("b", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+             before.dip = 10;
+             Reading after = records::reading("a", "t1", DateTime::local(2024, 1, 2, 9, 0), 200);
+             after.dip = 20;
+             k.store->saveReceipt(records::receipt("r", "p1", "t1", "b", "a"), after, before);
+             return new ReceiptDetailScreen(k.notifier, "r");
+         },
+         {"backButton", "deleteButton", "pageScroll", "pdfButton", "excelButton",
+          "correctBeforeButton", "correctAfterButton"}},
         {"stock",
          [tank](Keyboard& k) {
              auto* screen = new StockScreen(k.notifier);
@@ -264,6 +287,25 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
              type(p, "densityField", QStringLiteral("850"));
          },
          [](Keyboard& k) { return k.store->readingsOf("t1").size() == 1; }, true},
+        {"new receipt", [](Keyboard& k) { return new NewReceiptScreen(k.notifier); }, false,
+         "statedField", none,
+         [](Page* p) {
+             auto* screen = dynamic_cast<NewReceiptScreen*>(p);
+             // T2: the round above left T1 a reading of this minute, no time for a Before.
+             QTest::keyClick(part(p, "tankBox"), Qt::Key_Down);
+             for (auto [section, dip] : {std::pair{screen->beforeSection(), "10"},
+                                         std::pair{screen->afterSection(), "20"}}) {
+                 type(section, "dipField", QString::fromLatin1(dip));
+                 type(section, "temperatureField", QStringLiteral("15"));
+                 type(section, "densityField", QStringLiteral("850"));
+             }
+         },
+         [](Keyboard& k) { return k.store->receipts().size() == 1; }, true},
+        {"receipt detail",
+         [](Keyboard& k) {
+             return new ReceiptDetailScreen(k.notifier, k.store->receipts().front().id);
+         },
+         false, nullptr, nullptr, none, nullptr, true},
         {"round summary",
          [](Keyboard& k) {
              return new RoundSummaryScreen(k.notifier, {"t1"}, {{"t1", false}},

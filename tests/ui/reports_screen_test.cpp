@@ -4,6 +4,8 @@
 #include "reports/report_fonts.h"
 #include "screen_test.h"
 #include "support/records.h"
+#include "ui/screens/new_receipt_screen.h"
+#include "ui/screens/receipt_detail_screen.h"
 #include "ui/screens/receipt_list.h"
 #include "ui/screens/report_export.h"
 #include "ui/screens/report_screens.h"
@@ -587,6 +589,26 @@ TEST_F(ReportsTest, TilesOpenFromTheKeyboardAndTheMouse) {
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile.center());
     EXPECT_EQ(opened, (std::vector<std::string>{"x4", "x4"}));
+}
+
+// A tile opens its receipt's detail over the reports page, and New the new receipt.
+TEST_F(ReportsTest, TilesOpenTheirDetailAndNewANewReceipt) {
+    savePlant();
+    saveTank("t1");
+    store->saveReceipt(records::receipt("x1", "p1", "t1", "b1", "a1"),
+                       dip("a1", "t1", kToday, 20000), dip("b1", "t1", kYesterday));
+    auto* screen = open<ReportsScreen>();
+    ReceiptTileView* view = screen->receiptList()->view();
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                      view->visualRect(view->model()->index(0, 0)).center());
+    settle();
+    auto* detail = dynamic_cast<ReceiptDetailScreen*>(stack.top());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->receiptId(), "x1");
+    stack.pop();
+    settle();
+    click(screen, "newReceiptButton");
+    EXPECT_NE(dynamic_cast<NewReceiptScreen*>(stack.top()), nullptr);
 }
 
 } // namespace

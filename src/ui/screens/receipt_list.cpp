@@ -2,6 +2,8 @@
 
 #include "data/format.h"
 #include "data/store.h"
+#include "ui/screens/new_receipt_screen.h"
+#include "ui/screens/receipt_detail_screen.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
@@ -357,12 +359,11 @@ void ReceiptList::refresh() {
 }
 
 void ReceiptList::_openNew() {
-    // The new receipt screen comes with the receipt screens.
+    openPage(this, new NewReceiptScreen(notifier_));
 }
 
 void ReceiptList::_openReceipt(const std::string& receiptId) {
-    // The receipt's detail comes with the receipt screens.
-    (void)receiptId;
+    openPage(this, new ReceiptDetailScreen(notifier_, receiptId));
 }
 
 } // namespace korvane
