@@ -190,7 +190,8 @@ BENCHMARK(SaveAndNext)->Unit(benchmark::kMillisecond)->Iterations(60);
 
 } // namespace
 
-void dropBackupSite(); // ui_bench_backup.cpp
+void dropBackupSite();  // ui_bench_backup.cpp
+void dropReportSites(); // ui_bench_reports.cpp
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -200,5 +201,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     dropBackupSite();
+    dropReportSites();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -280,15 +282,49 @@ std::optional<ReceiptResult> AppStore::receiptResult(const Receipt& receipt) con
 }
 
 std::vector<const Receipt*> AppStore::activeReceipts() const {
-    std::vector<std::pair<DateTime, const Receipt*>> dated;
     const Plant* plant = activePlant();
     if (!plant)
         return {};
+    // Each receipt is dated by its after reading (by its creation when that is gone). A search of
+    // the tank's readings per receipt costs a large site (thousands of receipts on tanks of
+    // thousands of readings) tens of milliseconds; instead each tank's readings are gone through
+    // once for all its receipts.
+    std::vector<std::pair<DateTime, const Receipt*>> dated;
+    std::unordered_map<std::string_view, std::unordered_multimap<std::string_view, std::size_t>>
+        afters; // tank id → after reading id → the receipts that name it
     for (const auto& receipt : receipts_) {
         if (receipt.plantId != plant->id)
             continue;
-        const Reading* after = readingById(receipt.tankId, receipt.after);
-        dated.emplace_back(after ? after->at : receipt.createdAt, &receipt);
+        afters[receipt.tankId].emplace(receipt.after, dated.size());
+        dated.emplace_back(receipt.createdAt, &receipt);
+    }
+    std::vector<bool> found(dated.size(), false);
+    for (const auto& [tankId, named] : afters) {
+        const auto it = readings_.find(std::string(tankId));
+        if (it == readings_.end())
+            continue;
+        for (const Reading& reading : it->second) {
+            // A receipt tags its readings when it is saved: the untagged many (the dip rounds)
+            // are passed over without a look at their ids.
+            if (reading.tag.empty())
+                continue;
+            auto [from, to] = named.equal_range(reading.id);
+            // Of two readings with one id the first counts, as for readingById.
+            for (; from != to; ++from) {
+                if (!found[from->second]) {
+                    found[from->second] = true;
+                    dated[from->second].first = reading.at;
+                }
+            }
+        }
+    }
+    // One that names an untagged reading (stored without its tag) is looked for one by one.
+    for (std::size_t i = 0; i < dated.size(); ++i) {
+        if (found[i])
+            continue;
+        const Receipt& receipt = *dated[i].second;
+        if (const Reading* after = readingById(receipt.tankId, receipt.after))
+            dated[i].first = after->at;
     }
     std::stable_sort(dated.begin(), dated.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });

@@ -16,6 +16,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -289,6 +290,14 @@ void ReceiptTileView::currentChanged(const QModelIndex& current, const QModelInd
     }
 }
 
+void ReceiptTileView::resizeEvent(QResizeEvent* event) {
+    QListView::resizeEvent(event);
+    // The view would lay its tiles out again from the event loop, after the frame that shows
+    // it; laid out now, that frame has them.
+    if (event->size().width() != event->oldSize().width())
+        doItemsLayout();
+}
+
 void ReceiptTileView::wheelEvent(QWheelEvent* event) {
     // The page scrolls, not this view (which shows all its tiles).
     event->ignore();
@@ -335,6 +344,19 @@ ReceiptList::ReceiptList(StoreNotifier& notifier, QWidget* parent)
 }
 
 void ReceiptList::refresh() {
+    stale_ = true;
+    if (isVisible())
+        load();
+}
+
+void ReceiptList::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (stale_)
+        load();
+}
+
+void ReceiptList::load() {
+    stale_ = false;
     const AppStore& store = notifier_.store();
     const Plant* plant = store.activePlant();
     title_->setText((QStringLiteral("Receipts & transfers \u00B7 ") +
@@ -347,6 +369,8 @@ void ReceiptList::refresh() {
 
     tiles_->reload();
     view_->fitToTiles();
+    // Laid out now rather than from the event loop, so that the next frame shows the tiles.
+    view_->doItemsLayout();
     const bool any = tiles_->rowCount() > 0;
     if (!charted)
         empty_->setText(QStringLiteral("Add a tank with its calibration chart first."));
