@@ -111,10 +111,11 @@ struct ShownRow {
 
 std::vector<ShownRow> shownRows(const QWidget* screen) {
     std::vector<ShownRow> rows;
-    for (const QWidget* row : screen->findChildren<QWidget*>(QStringLiteral("dailyRow"))) {
-        const auto* status = row->findChild<KvLabel*>(QStringLiteral("rowStatus"));
-        rows.push_back({text(row, "rowName"), status->text(), text(row, "rowMass"),
-                        status->color() == kv().accentInk});
+    for (const QWidget* found : screen->findChildren<QWidget*>(QStringLiteral("dailyRow"))) {
+        const auto* row = dynamic_cast<const DailyReportRow*>(found);
+        EXPECT_NE(row, nullptr);
+        if (row)
+            rows.push_back({row->name(), row->status(), row->mass(), row->carried()});
     }
     return rows;
 }

@@ -34,24 +34,82 @@ KvLabel* label(const QString& text, const QFont& font, KvRole role, const char* 
     return l;
 }
 
-// A row of the report card, with the divider above it that separates it from the one before.
-class DailyRowWidget : public QWidget {
-public:
-    explicit DailyRowWidget(bool ruled) : ruled_(ruled) {
-        setObjectName(QStringLiteral("dailyRow"));
-    }
+} // namespace
 
-protected:
-    void paintEvent(QPaintEvent*) override {
-        if (ruled_)
-            QPainter(this).fillRect(QRect(0, 0, width(), 1), kv().divider);
-    }
+namespace {
 
-private:
-    bool ruled_;
-};
+constexpr int kRowPadX = 16;
+constexpr int kRowPadY = 12;
+constexpr int kRowGap = 12;
+
+QFont rowNameFont() {
+    return sansFont(15, 600);
+}
+
+QFont rowStatusFont() {
+    return sansFont(12);
+}
+
+QFont rowMassFont() {
+    return monoFont(15);
+}
 
 } // namespace
+
+DailyReportRow::DailyReportRow(bool ruled, QWidget* parent) : QWidget(parent), ruled_(ruled) {
+    setObjectName(QStringLiteral("dailyRow"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void DailyReportRow::setTexts(const QString& name, const QString& status, const QString& mass,
+                              bool carried) {
+    if (name == name_ && status == status_ && mass == mass_ && carried == carried_)
+        return;
+    name_ = name;
+    status_ = status;
+    mass_ = mass;
+    carried_ = carried;
+    setAccessibleName(name + QStringLiteral(", ") + status + QStringLiteral(", ") + mass);
+    update();
+}
+
+QSize DailyReportRow::sizeHint() const {
+    const int height = 2 * kRowPadY + QFontMetrics(rowNameFont()).height() + 2 +
+                       QFontMetrics(rowStatusFont()).height();
+    return {2 * kRowPadX + QFontMetrics(rowMassFont()).horizontalAdvance(mass_) + kRowGap, height};
+}
+
+QSize DailyReportRow::minimumSizeHint() const {
+    return sizeHint();
+}
+
+void DailyReportRow::paintEvent(QPaintEvent*) {
+    const KvPalette& p = kv();
+    QPainter painter(this);
+    if (ruled_)
+        painter.fillRect(QRect(0, 0, width(), 1), p.divider);
+    const QFontMetrics massMetrics(rowMassFont());
+    const int massWidth = massMetrics.horizontalAdvance(mass_);
+    const QRect massBox(width() - kRowPadX - massWidth, 0, massWidth, height());
+    painter.setFont(rowMassFont());
+    painter.setPen(p.ink);
+    painter.drawText(massBox, Qt::AlignRight | Qt::AlignVCenter, mass_);
+
+    const int textWidth = std::max(0, massBox.left() - kRowGap - kRowPadX);
+    const QFontMetrics nameMetrics(rowNameFont());
+    const QFontMetrics statusMetrics(rowStatusFont());
+    int y = kRowPadY;
+    painter.setFont(rowNameFont());
+    painter.drawText(QRect(kRowPadX, y, textWidth, nameMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     nameMetrics.elidedText(name_, Qt::ElideRight, textWidth));
+    y += nameMetrics.height() + 2;
+    painter.setFont(rowStatusFont());
+    painter.setPen(carried_ ? p.accentInk : p.muted);
+    painter.drawText(QRect(kRowPadX, y, textWidth, statusMetrics.height()),
+                     Qt::AlignLeft | Qt::AlignVCenter,
+                     statusMetrics.elidedText(status_, Qt::ElideRight, textWidth));
+}
 
 ReportsScreen::ReportsScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QStringLiteral("Reports"), {}, parent), notifier_(notifier),
@@ -160,38 +218,16 @@ void DailyReportScreen::setDate(const DateTime& date) {
     refresh();
 }
 
-DailyReportScreen::Row DailyReportScreen::_row(int index) {
-    auto* widget = new DailyRowWidget(index > 0);
-    auto* line = new QHBoxLayout(widget);
-    line->setContentsMargins(16, 12, 16, 12);
-    line->setSpacing(12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    Row row{widget, label({}, sansFont(15, 600), &KvPalette::ink, "rowName"),
-            label({}, sansFont(12), &KvPalette::muted, "rowStatus"),
-            label({}, monoFont(15), &KvPalette::ink, "rowMass")};
-    row.name->setElide(true);
-    row.name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    row.status->setElide(true);
-    row.status->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    texts->addWidget(row.name);
-    texts->addWidget(row.status);
-    line->addLayout(texts, 1);
-    row.mass->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    line->addWidget(row.mass, 0, Qt::AlignVCenter);
-    return row;
-}
-
 // The rows stay from one build to the next while their number does (a change of date, a new
 // reading): only their texts change, which costs far less than making them anew.
 void DailyReportScreen::setRowCount(std::size_t count) {
     while (rows_.size() > count) {
-        delete rows_.back().widget;
+        delete rows_.back();
         rows_.pop_back();
     }
     while (rows_.size() < count) {
-        rows_.push_back(_row(static_cast<int>(rows_.size())));
-        rowsCard_->addWidget(rows_.back().widget);
+        rows_.push_back(new DailyReportRow(!rows_.empty()));
+        rowsCard_->addWidget(rows_.back());
     }
 }
 
@@ -204,23 +240,18 @@ void DailyReportScreen::refresh() {
     noTanks_->setVisible(report.rows.empty());
     for (std::size_t i = 0; i < report.rows.size(); ++i) {
         const DailyRow& d = report.rows[i];
-        const Row& row = rows_[i];
-        row.name->setText(qs(d.tankName) + (d.carried ? QStringLiteral(" *") : QString()));
-        row.status->setRole(d.carried ? &KvPalette::accentInk : &KvPalette::muted);
+        const QString name = qs(d.tankName) + (d.carried ? QStringLiteral(" *") : QString());
         if (!d.hasReading()) {
-            row.status->setText(QStringLiteral("No reading on or before this date"));
-            row.mass->setText(noValue());
+            rows_[i]->setTexts(name, QStringLiteral("No reading on or before this date"), noValue(),
+                               d.carried);
             continue;
         }
         const Reading& reading = *d.reading;
-        if (d.carried)
-            row.status->setText(QStringLiteral("Carried forward \u00B7 ") +
-                                qs(fmtDateTime(reading.at)));
-        else
-            row.status->setText(qs(fmtTime(reading.at)) + QStringLiteral(" \u00B7 dip ") +
-                                qs(fmtInt(static_cast<double>(reading.dip))) +
-                                QStringLiteral(" mm"));
-        row.mass->setText(qs(fmtNum(d.result->quantity->metricTons, 3)));
+        const QString status =
+            d.carried ? QStringLiteral("Carried forward \u00B7 ") + qs(fmtDateTime(reading.at))
+                      : qs(fmtTime(reading.at)) + QStringLiteral(" \u00B7 dip ") +
+                            qs(fmtInt(static_cast<double>(reading.dip))) + QStringLiteral(" mm");
+        rows_[i]->setTexts(name, status, qs(fmtNum(d.result->quantity->metricTons, 3)), d.carried);
     }
 
     total_->setValue(qs(fmtNum(report.totalMt(), 3)) + QStringLiteral(" MT"));

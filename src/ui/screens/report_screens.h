@@ -18,6 +18,33 @@ class ReceiptList;
 class ReportExportButtons;
 class StoreNotifier;
 
+// One tank's line of the daily report: its name (with a star when its reading is carried from an
+// earlier day) over the reading's time and dip, and the tank's MT at the right. Painted as one
+// widget: a report of many tanks is built anew on every change of the store or the date.
+class DailyReportRow : public QWidget {
+public:
+    explicit DailyReportRow(bool ruled, QWidget* parent = nullptr);
+
+    void setTexts(const QString& name, const QString& status, const QString& mass, bool carried);
+    QString name() const { return name_; }
+    QString status() const { return status_; }
+    QString mass() const { return mass_; }
+    bool carried() const { return carried_; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool ruled_;
+    QString name_;
+    QString status_;
+    QString mass_;
+    bool carried_ = false;
+};
+
 // The Reports destination: the way to the daily stock report, then the receipts and transfers
 // with their own reports.
 class ReportsScreen : public Page {
@@ -47,15 +74,6 @@ public:
     ReportExportButtons* exportButtons() const { return export_; }
 
 private:
-    struct Row {
-        QWidget* widget;
-        KvLabel* name;
-        KvLabel* status;
-        KvLabel* mass;
-    };
-
-    // One row of the report; `index` above 0 draws a divider above it.
-    Row _row(int index);
     void setRowCount(std::size_t count);
 
     StoreNotifier& notifier_;
@@ -63,7 +81,7 @@ private:
     DateChip* chip_;
     KvCard* rowsCard_;
     KvLabel* noTanks_;
-    std::vector<Row> rows_;
+    std::vector<DailyReportRow*> rows_;
     LabeledValue* total_;
     LabeledValue* usable_;
     NoticeBox* carried_;
