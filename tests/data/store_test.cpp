@@ -184,6 +184,47 @@ TEST(AppStore, ReceiptTagsFollowTheReceiptsThatNameAReading) {
     EXPECT_EQ(f.store->readingCount(), 3u); // the readings stay
 }
 
+// Newest first by the after reading: one whose after reading is gone counts from its creation,
+// one whose after reading lost its tag is still found, equal times keep the saved order, and
+// other sites' receipts stay out.
+TEST(AppStore, ActiveReceiptsNewestFirstByTheirAfterReading) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->savePlant(plant("p2"));
+    ASSERT_EQ(f.store->activePlant()->id, "p1");
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    f.store->saveTank(tank("t2", "p1", "T2"));
+    f.store->saveTank(tank("t3", "p2", "T3"));
+    const auto day = [](int d) { return DateTime::local(2024, 1, d, 10); };
+    const auto save = [&](const std::string& id, const std::string& tankId, int afterDay) {
+        Receipt r = records::receipt(id, tankId == "t3" ? "p2" : "p1", tankId, id + "b", id + "a");
+        r.createdAt = day(1); // entered before any of them was dipped
+        f.store->saveReceipt(r, reading(id + "a", tankId, day(afterDay)),
+                             reading(id + "b", tankId, day(afterDay).addMicros(-3'600'000'000)));
+    };
+    save("rA", "t1", 5);
+    save("rB", "t2", 7);
+    save("rC", "t1", 2);
+    save("rD", "t2", 8);
+    save("rE", "t1", 5);
+    save("rF", "t3", 9);
+    // rC's after reading deleted: dated by its creation, moved later.
+    Receipt c = *f.store->receiptById("rC");
+    c.createdAt = day(6);
+    f.store->saveReceipt(c, *f.store->readingById("t1", "rCa"), *f.store->readingById("t1", "rCb"));
+    f.store->deleteReading(*f.store->readingById("t1", "rCa"));
+    // rD's after reading without its tag.
+    Reading untagged = *f.store->readingById("t2", "rDa");
+    untagged.tag.clear();
+    f.store->updateReading(untagged);
+    ASSERT_EQ(f.store->readingById("t2", "rDa")->tag, "");
+
+    std::vector<std::string> order;
+    for (const Receipt* r : f.store->activeReceipts())
+        order.push_back(r->id);
+    EXPECT_EQ(order, (std::vector<std::string>{"rD", "rB", "rC", "rA", "rE"}));
+}
+
 TEST(AppStore, SuggestsTheNextFormNumberPerKind) {
     Fixture f;
     f.store->savePlant(plant("p1"));
