@@ -590,6 +590,16 @@ TEST_F(ReportsTest, TilesOpenFromTheKeyboardAndTheMouse) {
 
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, tile.center());
     EXPECT_EQ(opened, (std::vector<std::string>{"x4", "x4"}));
+
+    // Page Down moves by what the page shows, not to the end of the list.
+    QTest::keyClick(view, Qt::Key_Home);
+    EXPECT_EQ(view->currentIndex().row(), 0);
+    QTest::keyClick(view, Qt::Key_PageDown);
+    const int paged = view->currentIndex().row();
+    EXPECT_GT(paged, 5);
+    EXPECT_LT(paged, 20);
+    QTest::keyClick(view, Qt::Key_PageUp);
+    EXPECT_EQ(view->currentIndex().row(), 0);
 }
 
 // A tile opens its receipt's detail over the reports page, and New the new receipt.

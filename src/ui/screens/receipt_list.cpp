@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -275,19 +276,36 @@ void ReceiptTileView::mouseReleaseEvent(QMouseEvent* event) {
         open(released);
 }
 
+QScrollArea* ReceiptTileView::pageScroll() const {
+    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroll = qobject_cast<QScrollArea*>(w))
+            return scroll;
+    }
+    return nullptr;
+}
+
+QModelIndex ReceiptTileView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    // A page is what the page shows of the list, not the whole list (all of it is this view).
+    QScrollArea* scroll = pageScroll();
+    if (!scroll || (action != MovePageUp && action != MovePageDown) || !currentIndex().isValid())
+        return QListView::moveCursor(action, modifiers);
+    const QRect tile = visualRect(currentIndex());
+    const int step = std::max(tile.height(), scroll->viewport()->height() - tile.height());
+    const int y = std::clamp(tile.center().y() + (action == MovePageDown ? step : -step), 0,
+                             viewport()->height() - 1);
+    const QModelIndex target = indexAt(QPoint(tile.center().x(), y));
+    return target.isValid() ? target : currentIndex();
+}
+
 void ReceiptTileView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
     QListView::currentChanged(current, previous);
-    if (!current.isValid())
+    QScrollArea* scroll = pageScroll();
+    if (!current.isValid() || !scroll)
         return;
-    // The view does not scroll itself: the page does, to show the tile the arrows moved to.
-    for (QWidget* w = parentWidget(); w; w = w->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(w)) {
-            const QRect tile = visualRect(current);
-            const QPoint centre = viewport()->mapTo(scroll->widget(), tile.center());
-            scroll->ensureVisible(centre.x(), centre.y(), 0, tile.height() / 2 + 8);
-            break;
-        }
-    }
+    // The view does not scroll itself: the page does, to show the tile the keys moved to.
+    const QRect tile = visualRect(current);
+    const QPoint centre = viewport()->mapTo(scroll->widget(), tile.center());
+    scroll->ensureVisible(centre.x(), centre.y(), 0, tile.height() / 2 + 8);
 }
 
 void ReceiptTileView::resizeEvent(QResizeEvent* event) {

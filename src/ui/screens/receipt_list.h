@@ -2,6 +2,7 @@
 
 #include <QAbstractListModel>
 #include <QListView>
+#include <QScrollArea>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -90,12 +91,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void wheelEvent(QWheelEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void open(const QModelIndex& index);
+    // The scroll area of the page that scrolls this view, or nullptr.
+    QScrollArea* pageScroll() const;
 
     std::function<void(const std::string&)> onOpen_;
     int height_ = 0;
