@@ -1,5 +1,6 @@
 // Speed of the screens as the user feels it (with ui_bench_charts.cpp, which has the tank
-// editor's large charts, and ui_bench_backup.cpp, a large site's backup, restore and undo): one
+// editor's large charts, ui_bench_backup.cpp, a large site's backup, restore and undo, and
+// ui_bench_reports.cpp, the reports page, the daily report and its PDF export): one
 // keystroke in a calculator field or a dip field until the window has recomputed and painted
 // again, Save & next in a dip round, and the stock screen of a 40-tank site built, rebuilt and
 // painted. The bar is one frame (16 ms). The dip and stock figures run on the large demo site

@@ -1,11 +1,11 @@
 // The reports destination as the user feels it (main() is in ui_bench.cpp): the daily report
 // screen of the large demo site's 40 tanks built and painted (bar 20 ms); the Reports page with
-// the site's 3,560 receipts (`korvane demo --tanks 40 --years 10 --per-day 2`) built until its
-// first painted frame (bar 50 ms); the progress veil over the window after a press of Save PDF
-// (bar one frame, 16 ms; the veil takes input at once and draws its ring only after
-// ProgressOverlay::kShowAfterMs, so that a short job does not flash); and the daily PDF of a
-// 200-tank site saved from the screen, from the press until the "Saved: " notice, the save
-// dialog answered through its seam (bar 400 ms).
+// the site's 3,489 receipts (`korvane demo --tanks 40 --years 10 --per-day 2 --seed 7`) built
+// until its first painted frame (bar 50 ms; of the tiles only those in sight are read); the
+// progress veil over the window after a press of Save PDF (bar one frame, 16 ms; the veil takes
+// input at once and draws its ring only after ProgressOverlay::kShowAfterMs, so that a short job
+// does not flash); and the daily PDF of a 200-tank site saved from the screen, from the press until
+// the "Saved: " notice, the save dialog answered through its seam (bar 400 ms).
 #include "app/save_hooks.h"
 #include "cli/demo_site.h"
 #include "data/backup.h"
