@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,6 +40,34 @@ QWidget* fieldPair(QWidget* left, QWidget* right) {
     line->addWidget(right, 1, Qt::AlignTop);
     return row;
 }
+
+// The drop-down of the tanks: the field's look, with the chevron of the icon font in place of
+// the platform's arrow.
+class TankDropDown : public QComboBox {
+public:
+    TankDropDown() {
+        setFont(sansFont(16, 600));
+        setStyleSheet(
+            QStringLiteral("QComboBox { font-size: 16px; font-weight: 600; padding-right: 40px; "
+                           "combobox-popup: 0; }"
+                           "QComboBox::drop-down { border: none; width: 40px; }"
+                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                           "QComboBox QAbstractItemView::item { padding: 8px 12px; }"));
+        setCursor(Qt::PointingHandCursor);
+        // A list that opens below the field and shows a site's tanks without scrolling.
+        setMaxVisibleItems(12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setFont(iconFont(22));
+        painter.setPen(isEnabled() ? kv().ink : kv().muted);
+        painter.drawText(QRect(width() - 40, 0, 28, height()), Qt::AlignCenter,
+                         QStringLiteral("expand_more"));
+    }
+};
 
 // A reading as the entry stands, for the live result: nothing rounded yet, no id.
 Reading provisionalReading(const DipInput& input, const DateTime& at) {
@@ -241,10 +270,8 @@ QWidget* NewReceiptScreen::buildCard() {
     tankLabel_->setObjectName(QStringLiteral("tankLabel"));
     tankLabel_->setFont(sansFont(13, 500));
     tankColumn->addWidget(tankLabel_);
-    tankBox_ = new QComboBox;
+    tankBox_ = new TankDropDown;
     tankBox_->setObjectName(QStringLiteral("tankBox"));
-    tankBox_->setFont(sansFont(16, 600));
-    tankBox_->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; font-weight: 600; }"));
     connect(tankBox_, &QComboBox::activated, this, [this](int index) {
         const std::string id = tankBox_->itemData(index).toString().toStdString();
         if (const Tank* tank = notifier_.store().tankById(id))
