@@ -181,21 +181,9 @@ NewReceiptScreen::NewReceiptScreen(StoreNotifier& notifier, QWidget* parent)
         _selectTank(tanks.front(), true);
 
     addToBody(buildCard());
-    beforeSection_ = new ReceiptDipSection(
-        QStringLiteral("beforeSection"), _before, _beforeAt,
-        [this](const DateTime& at) {
-            _beforeAt = at;
-            refresh();
-        },
-        [this] { refresh(); });
+    beforeSection_ = _dipSection(QStringLiteral("beforeSection"), _before, _beforeAt);
     addToBody(beforeSection_);
-    afterSection_ = new ReceiptDipSection(
-        QStringLiteral("afterSection"), _after, _afterAt,
-        [this](const DateTime& at) {
-            _afterAt = at;
-            refresh();
-        },
-        [this] { refresh(); });
+    afterSection_ = _dipSection(QStringLiteral("afterSection"), _after, _afterAt);
     addToBody(afterSection_);
 
     timeError_ = new ErrorBox(QStringLiteral("The After time must be later than the Before time."));
@@ -254,6 +242,8 @@ QWidget* NewReceiptScreen::buildCard() {
     kindChoice_->setObjectName(QStringLiteral("kindChoice"));
     kindChoice_->segment(0)->setObjectName(QStringLiteral("kindReceipt"));
     kindChoice_->segment(1)->setObjectName(QStringLiteral("kindTransfer"));
+    // Oil coming down into the tank, and going up out of it.
+    kindChoice_->setIcons({QStringLiteral("south_west"), QStringLiteral("north_east")});
     kindChoice_->setOnChanged(
         [this](int index) { _setKind(index == 1 ? ReceiptKind::transfer : ReceiptKind::receipt); });
     card->addWidget(kindChoice_);
@@ -297,6 +287,18 @@ QWidget* NewReceiptScreen::buildCard() {
     formNo_->setOnChanged([this](const QString&) { formEdited_ = true; });
     card->addWidget(fieldPair(reference_, formNo_));
     return card;
+}
+
+ReceiptDipSection* NewReceiptScreen::_dipSection(const QString& name, DipFields& fields,
+                                                 DateTime& at) {
+    // A new date or time replaces `at`; every change of the time or the fields rebuilds.
+    return new ReceiptDipSection(
+        name, fields, at,
+        [this, &at](const DateTime& chosen) {
+            at = chosen;
+            refresh();
+        },
+        [this] { refresh(); });
 }
 
 double NewReceiptScreen::wcfOffset() const {
