@@ -1,4 +1,5 @@
 #include "data/store.h"
+#include "reports/deliver.h"
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
@@ -6,6 +7,7 @@
 #include "ui/screens/method_screens.h"
 #include "ui/screens/new_receipt_screen.h"
 #include "ui/screens/receipt_detail_screen.h"
+#include "ui/screens/report_screens.h"
 #include "ui/screens/settings_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/stock_screen.h"
@@ -196,6 +198,25 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          },
          {"dayChip", "pageScroll", "manageTanksButton", "tableRowCarried", "tableRow", "tableRow",
           "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
+        {"reports",
+         [tank](Keyboard& k) {
+             auto* screen = new ReportsScreen(k.notifier);
+             // Saved after the page is built: the list is read anew.
+             k.store->saveTank(tank);
+             k.store->saveReceipt(
+                 records::receipt("x1", "p1", "t1", "b1", "a1"),
+                 records::reading("a1", "t1", DateTime::local(2024, 1, 2, 9, 0), 200),
+                 records::reading("b1", "t1", DateTime::local(2024, 1, 2, 8, 0), 100));
+             return screen;
+         },
+         {"pageScroll", "dailyReportCard", "newReceiptButton", "receiptView"}},
+        {"daily report",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             k.store->addReading(records::reading("r1", "t1", Clock::now()));
+             return new DailyReportScreen(k.notifier);
+         },
+         {"backButton", "pageScroll", "dateChip", "pdfButton", "excelButton"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -218,6 +239,11 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
     store->saveTank(tank);
     store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
     const auto none = [](Page*) {};
+    int exports = 0;
+    const SeamScope saveDialog = saveDialogSeam().replace([&exports](const SaveRequest&) {
+        ++exports;
+        return std::optional<std::string>();
+    });
     const struct {
         const char* name;
         std::function<Page*(Keyboard&)> make;
@@ -292,6 +318,22 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
          "temperatureField", nullptr, none, nullptr, false},
         {"stock", [](Keyboard& k) { return new StockScreen(k.notifier); }, true, nullptr, nullptr,
          none, nullptr, false},
+        {"reports", [](Keyboard& k) { return new ReportsScreen(k.notifier); }, true, nullptr,
+         nullptr, none, nullptr, false},
+        // Without a reading there is nothing to export; with one, Enter saves the PDF.
+        {"daily report", [](Keyboard& k) { return new DailyReportScreen(k.notifier); }, false,
+         nullptr,
+         [this](Page*) {
+             for (const char* id : {"t1", "t2"}) {
+                 std::vector<Reading> readings;
+                 for (const Reading* r : store->readingsOf(id))
+                     readings.push_back(*r);
+                 for (const Reading& r : readings)
+                     store->deleteReading(r);
+             }
+         },
+         [this](Page*) { store->addReading(records::reading("r9", "t1", Clock::now())); },
+         [&exports](Keyboard&) { return exports == 1; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -58,7 +58,7 @@ KvButton* exportButton(KvButton::Kind kind, const QString& text, const QString& 
     button->setLeadingIcon(icon);
     button->setAutoDefault(false);
     // Both as tall as the page's main buttons, whatever their kinds' own heights.
-    button->setMinimumHeight(52);
+    button->setProperty("kvSize", QStringLiteral("bar"));
     // Equally wide whatever their labels.
     button->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     QObject::connect(button, &QPushButton::clicked, button, [action = std::move(action)] {

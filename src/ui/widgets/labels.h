@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QPainter;
+
 namespace korvane {
 
 // A palette role: which colour of kv() a control paints with. Read at paint time, so a change of
@@ -126,10 +128,19 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
 
+    // The same tag drawn by a list's painter, for lists that paint their rows instead of
+    // holding widgets: its size for `text`, and the tag painted in `box`.
+    static QSize sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRect& box, const QString& text, bool warn,
+                      bool inverse);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    static QColor fillOf(bool warn, bool inverse);
+    static QColor textOf(bool warn, bool inverse);
+
     QString text_;
     bool warn_;
     bool inverse_;
