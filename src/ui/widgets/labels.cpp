@@ -254,24 +254,28 @@ Pill::Pill(const QString& text, bool warn, bool inverse, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QColor Pill::fillOf(bool warn, bool inverse) {
+namespace {
+
+QColor pillFill(bool warn, bool inverse) {
     if (inverse)
         return kv().heroBg;
     return warn ? kv().noticeBg : kv().highlight;
 }
 
-QColor Pill::textOf(bool warn, bool inverse) {
+QColor pillInk(bool warn, bool inverse) {
     if (inverse)
         return kvGold();
     return warn ? kv().noticeInk : kv().ink;
 }
 
+} // namespace
+
 QColor Pill::fillColor() const {
-    return fillOf(warn_, inverse_);
+    return pillFill(warn_, inverse_);
 }
 
 QColor Pill::textColor() const {
-    return textOf(warn_, inverse_);
+    return pillInk(warn_, inverse_);
 }
 
 QSize Pill::sizeFor(const QString& text) {
@@ -283,16 +287,16 @@ QSize Pill::sizeHint() const {
     return sizeFor(text_);
 }
 
-void Pill::paint(QPainter& painter, const QRect& box, const QString& text, bool warn,
+void Pill::paint(QPainter& painter, const QRect& rect, const QString& text, bool warn,
                  bool inverse) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fillOf(warn, inverse));
-    painter.drawRoundedRect(box, 5, 5);
+    painter.setBrush(pillFill(warn, inverse));
+    painter.drawRoundedRect(rect, 5, 5);
     painter.setFont(pillFont());
-    painter.setPen(textOf(warn, inverse));
-    painter.drawText(box, Qt::AlignCenter, text);
+    painter.setPen(pillInk(warn, inverse));
+    painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();
 }
 
