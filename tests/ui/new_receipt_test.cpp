@@ -254,24 +254,49 @@ TEST_F(NewReceipt, TheFormNumberFollowsTheKindUntilTypedIn) {
     EXPECT_EQ(formNo(), QStringLiteral("F-1"));
 }
 
-// A receipt whose After mass is not above Before is refused with a way to make it a transfer.
+// A mass that moved against the kind (or not at all) is refused, with a way to the other kind.
 TEST_F(NewReceipt, AMismatchOffersTheOtherKind) {
     addReading("r1", "t1", kEight, 1000);
-    open();
-    enterAfter("500");
-    EXPECT_TRUE(shown(screen, "mismatch"));
-    EXPECT_EQ(part<ErrorBox>(screen, "mismatchError")->text(),
-              QStringLiteral("After stock is not higher than Before. A receipt must increase the "
-                             "stock — is this a Transfer?"));
-    EXPECT_EQ(quantity(), QStringLiteral("—"));
-    EXPECT_FALSE(screen->saveButton()->isEnabled());
-    EXPECT_EQ(part<QAbstractButton>(screen, "changeKindButton")->text(),
-              QStringLiteral("Change to Transfer"));
-    click(screen, "changeKindButton");
-    EXPECT_EQ(screen->kind(), ReceiptKind::transfer);
-    EXPECT_FALSE(shown(screen, "mismatch"));
-    EXPECT_EQ(quantity(), QStringLiteral("42.445"));
-    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    const struct {
+        const char* name;
+        const char* kindSegment; // nullptr: the receipt the page starts with
+        const char* afterDip;
+        const char* error;
+        const char* button;
+        ReceiptKind other;
+    } cases[] = {
+        {"a receipt that fell", nullptr, "500",
+         "After stock is not higher than Before. A receipt must increase the stock — is this a "
+         "Transfer?",
+         "Change to Transfer", ReceiptKind::transfer},
+        {"a transfer that rose", "kindTransfer", "1500",
+         "After stock is not lower than Before. A transfer must reduce the stock — is this a "
+         "Receipt?",
+         "Change to Receipt", ReceiptKind::receipt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.kindSegment)
+            click(screen, c.kindSegment);
+        // Level first: nothing moved is no receipt and no transfer either.
+        enterAfter("1000");
+        EXPECT_TRUE(shown(screen, "mismatch"));
+        enterAfter(QString::fromLatin1(c.afterDip));
+        EXPECT_TRUE(shown(screen, "mismatch"));
+        EXPECT_EQ(part<ErrorBox>(screen, "mismatchError")->text(), QString::fromUtf8(c.error));
+        EXPECT_EQ(quantity(), QStringLiteral("—"));
+        EXPECT_FALSE(screen->saveButton()->isEnabled());
+        EXPECT_EQ(part<QAbstractButton>(screen, "changeKindButton")->text(),
+                  QString::fromLatin1(c.button));
+        click(screen, "changeKindButton");
+        EXPECT_EQ(screen->kind(), c.other);
+        EXPECT_FALSE(shown(screen, "mismatch"));
+        EXPECT_EQ(quantity(), QStringLiteral("42.445"));
+        EXPECT_TRUE(screen->saveButton()->isEnabled());
+        stack.pop();
+        settle();
+    }
 }
 
 // After must be strictly later than Before.
