@@ -203,8 +203,9 @@ TEST_F(ReceiptDetail, MissingPieces) {
             EXPECT_EQ(part<ErrorBox>(screen, "deletedReadingError")->text(),
                       QStringLiteral("A reading of this receipt was deleted, so the quantity "
                                      "cannot be worked out."));
-            EXPECT_EQ(screen->header()->title(), QStringLiteral("Receipt"));
         }
+        // Without the record there is nothing to name; without a reading, no date to give.
+        EXPECT_EQ(screen->header()->title(), c.found ? QStringLiteral("Receipt") : QString());
         stack.pop();
         settle();
         if (!store->tankById("t1"))

@@ -186,8 +186,9 @@ void ReceiptDetailScreen::refresh() {
     content_->setVisible(found);
     delete_->setVisible(found);
     if (!found) {
-        header()->setEyebrow(receiptTitleOf(store.activePlant()));
-        header()->setTitle(QStringLiteral("Receipt"));
+        // Nothing but the notice, and the back square to leave by.
+        header()->setEyebrow({});
+        header()->setTitle({});
         return;
     }
 
