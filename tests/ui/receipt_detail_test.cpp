@@ -135,6 +135,7 @@ TEST_F(ReceiptDetail, WhatMovedCountsTheWayOfTheKind) {
         open(c.name);
         EXPECT_EQ(screen->header()->eyebrow(), QStringLiteral("RECEIPT REPORT · T1"));
         EXPECT_EQ(screen->header()->title(), c.title);
+        EXPECT_EQ(part(screen, "deleteButton")->toolTip(), QStringLiteral("Delete ") + c.name);
         EXPECT_EQ(infoRows(), c.info);
         const QList<QStringList> rows = table();
         ASSERT_EQ(rows.size(), 11);

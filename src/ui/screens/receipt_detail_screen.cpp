@@ -201,6 +201,7 @@ void ReceiptDetailScreen::refresh() {
                        : kind == ReceiptKind::transfer ? QStringLiteral("Transfer")
                                                        : QStringLiteral("Receipt"));
     delete_->setToolTip(QStringLiteral("Delete ") + word);
+    delete_->setAccessibleName(delete_->toolTip());
 
     auto* info = new KvCard(0);
     info->setObjectName(QStringLiteral("infoCard"));
