@@ -23,6 +23,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace korvane {
 
@@ -375,7 +376,26 @@ QWidget* ReceiptDetailScreen::exportButtons(const Receipt& receipt, bool enabled
 }
 
 void ReceiptDetailScreen::_edit(const Tank& tank, const Reading& reading) {
+    const QWidget* button = QApplication::focusWidget();
+    returnFocus_ = button && content_->isAncestorOf(button) ? button->objectName() : QString();
     openPage(this, new EditReadingScreen(notifier_, tank, reading));
+}
+
+void ReceiptDetailScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (returnFocus_.isEmpty())
+        return;
+    // Back from the reading editor, the focus goes to the button that opened it (made anew if
+    // the correction rebuilt the page). Queued: the stack gives the focus to the uncovered page
+    // only after showing it.
+    const QString name = std::exchange(returnFocus_, QString());
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            if (auto* button = content_->findChild<QWidget*>(name); button && button->isVisible())
+                button->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReceiptDetailScreen::_delete(const Receipt& receipt) {
