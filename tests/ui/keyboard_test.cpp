@@ -4,6 +4,7 @@
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/dip_round_screen.h"
+#include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/new_receipt_screen.h"
 #include "ui/screens/receipt_detail_screen.h"
@@ -421,6 +422,40 @@ TEST_F(Keyboard, EnterOnATankRowOpensTheTank) {
     auto* editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(part<QLineEdit>(editor, "nameField")->text(), QStringLiteral("T1"));
+}
+
+// A correction made from the receipt's page by keyboard comes back to the button it left from,
+// though the page has been rebuilt with the corrected figures.
+TEST_F(Keyboard, ACorrectionReturnsToItsButton) {
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(3, 10, 100)));
+    Reading before = records::reading("b", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+    before.dip = 10;
+    Reading after = records::reading("a", "t1", DateTime::local(2024, 1, 2, 9, 0), 200);
+    after.dip = 20;
+    store->saveReceipt(records::receipt("r", "p1", "t1", "b", "a"), after, before);
+    QWidget* detail = open(new ReceiptDetailScreen(notifier, "r"));
+    part(detail, "correctAfterButton")->setFocus();
+    press(Qt::Key_Return);
+    settle();
+    auto* editor = dynamic_cast<EditReadingScreen*>(stack.top());
+    ASSERT_NE(editor, nullptr);
+    type(editor, "dipField", QStringLiteral("15"));
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_EQ(stack.top(), detail);
+    EXPECT_EQ(store->readingById("t1", "a")->dip, 15);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("correctAfterButton"));
+
+    // Left without a change, the editor gives the focus back as well.
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_NE(dynamic_cast<EditReadingScreen*>(stack.top()), nullptr);
+    press(Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(stack.top(), detail);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("correctAfterButton"));
 }
 
 } // namespace

@@ -254,24 +254,49 @@ TEST_F(NewReceipt, TheFormNumberFollowsTheKindUntilTypedIn) {
     EXPECT_EQ(formNo(), QStringLiteral("F-1"));
 }
 
-// A receipt whose After mass is not above Before is refused with a way to make it a transfer.
+// A mass that moved against the kind (or not at all) is refused, with a way to the other kind.
 TEST_F(NewReceipt, AMismatchOffersTheOtherKind) {
     addReading("r1", "t1", kEight, 1000);
-    open();
-    enterAfter("500");
-    EXPECT_TRUE(shown(screen, "mismatch"));
-    EXPECT_EQ(part<ErrorBox>(screen, "mismatchError")->text(),
-              QStringLiteral("After stock is not higher than Before. A receipt must increase the "
-                             "stock — is this a Transfer?"));
-    EXPECT_EQ(quantity(), QStringLiteral("—"));
-    EXPECT_FALSE(screen->saveButton()->isEnabled());
-    EXPECT_EQ(part<QAbstractButton>(screen, "changeKindButton")->text(),
-              QStringLiteral("Change to Transfer"));
-    click(screen, "changeKindButton");
-    EXPECT_EQ(screen->kind(), ReceiptKind::transfer);
-    EXPECT_FALSE(shown(screen, "mismatch"));
-    EXPECT_EQ(quantity(), QStringLiteral("42.445"));
-    EXPECT_TRUE(screen->saveButton()->isEnabled());
+    const struct {
+        const char* name;
+        const char* kindSegment; // nullptr: the receipt the page starts with
+        const char* afterDip;
+        const char* error;
+        const char* button;
+        ReceiptKind other;
+    } cases[] = {
+        {"a receipt that fell", nullptr, "500",
+         "After stock is not higher than Before. A receipt must increase the stock — is this a "
+         "Transfer?",
+         "Change to Transfer", ReceiptKind::transfer},
+        {"a transfer that rose", "kindTransfer", "1500",
+         "After stock is not lower than Before. A transfer must reduce the stock — is this a "
+         "Receipt?",
+         "Change to Receipt", ReceiptKind::receipt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        if (c.kindSegment)
+            click(screen, c.kindSegment);
+        // Level first: nothing moved is no receipt and no transfer either.
+        enterAfter("1000");
+        EXPECT_TRUE(shown(screen, "mismatch"));
+        enterAfter(QString::fromLatin1(c.afterDip));
+        EXPECT_TRUE(shown(screen, "mismatch"));
+        EXPECT_EQ(part<ErrorBox>(screen, "mismatchError")->text(), QString::fromUtf8(c.error));
+        EXPECT_EQ(quantity(), QStringLiteral("—"));
+        EXPECT_FALSE(screen->saveButton()->isEnabled());
+        EXPECT_EQ(part<QAbstractButton>(screen, "changeKindButton")->text(),
+                  QString::fromLatin1(c.button));
+        click(screen, "changeKindButton");
+        EXPECT_EQ(screen->kind(), c.other);
+        EXPECT_FALSE(shown(screen, "mismatch"));
+        EXPECT_EQ(quantity(), QStringLiteral("42.445"));
+        EXPECT_TRUE(screen->saveButton()->isEnabled());
+        stack.pop();
+        settle();
+    }
 }
 
 // After must be strictly later than Before.
@@ -295,20 +320,33 @@ TEST_F(NewReceipt, TheAfterTimeMustBeLater) {
 
 // An untouched Before shares the tank's last reading; a changed one is stored anew.
 TEST_F(NewReceipt, SavingStoresTheAfterReadingAndBeforeOnlyWhenChanged) {
+    Tank third = records::tank("t3", "p1", "T3", records::straightChart(301, 10, 1000));
+    third.sortOrder = 3;
+    store->saveTank(third);
     const struct {
         const char* name;
-        const char* beforeTemp; // nullptr: Before left as it started
-        std::size_t readings;
-    } cases[] = {{"untouched", nullptr, 2}, {"temperature changed", "16.25", 3}};
+        int tank; // its place in the drop-down
+        std::function<void(NewReceipt&)> touch;
+        bool shared;
+        DateTime beforeAt;
+        double beforeDens;
+    } cases[] = {
+        {"untouched", 0, [](NewReceipt&) {}, true, kEight, 850},
+        {"density changed", 1,
+         [](NewReceipt& t) { type(t.screen->beforeSection(), "densityField", "851.2"); }, false,
+         kEight, 851.2},
+        {"time moved", 2,
+         [](NewReceipt& t) { t.pickTime(t.screen->beforeSection(), QTime(7, 30)); }, false,
+         DateTime::local(2024, 3, 5, 7, 30), 850},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string tankId = c.beforeTemp ? "t2" : "t1";
+        const std::string tankId = "t" + std::to_string(c.tank + 1);
         addReading("r-" + tankId, tankId, kEight, 1000);
         open();
-        if (c.beforeTemp) {
+        for (int i = 0; i < c.tank; ++i)
             QTest::keyClick(part<QComboBox>(screen, "tankBox"), Qt::Key_Down);
-            type(screen->beforeSection(), "temperatureField", QString::fromLatin1(c.beforeTemp));
-        }
+        c.touch(*this);
         enterAfter("1500");
         type(screen, "partyField", "  XYZ Petroleum  ");
         type(screen, "referenceField", "CH-1024");
@@ -325,13 +363,14 @@ TEST_F(NewReceipt, SavingStoresTheAfterReadingAndBeforeOnlyWhenChanged) {
         EXPECT_EQ(saved->supplier, "XYZ Petroleum");
         EXPECT_EQ(saved->reference, "CH-1024");
         EXPECT_EQ(saved->supplierMt, 42.5);
-        EXPECT_EQ(store->readingsOf(tankId).size(), c.readings);
+        EXPECT_EQ(store->readingsOf(tankId).size(), c.shared ? 2u : 3u);
         const Reading* before = store->readingById(tankId, saved->before);
         const Reading* after = store->readingById(tankId, saved->after);
         ASSERT_NE(before, nullptr);
         ASSERT_NE(after, nullptr);
-        EXPECT_EQ(before->id == "r-" + tankId, c.beforeTemp == nullptr);
-        EXPECT_EQ(before->at, kEight);
+        EXPECT_EQ(before->id == "r-" + tankId, c.shared);
+        EXPECT_EQ(before->at, c.beforeAt);
+        EXPECT_EQ(before->dens, c.beforeDens);
         EXPECT_EQ(before->tag, "receipt-before");
         EXPECT_EQ(after->tag, "receipt-after");
         EXPECT_EQ(after->dip, 1500);
@@ -339,6 +378,37 @@ TEST_F(NewReceipt, SavingStoresTheAfterReadingAndBeforeOnlyWhenChanged) {
         stack.pop();
         settle();
     }
+}
+
+// While the receipt is being written Save cannot start a second one.
+TEST_F(NewReceipt, SaveIsOffWhileTheReceiptIsWritten) {
+    struct Watching : MemoryBackend {
+        std::function<void()> onWrite;
+        void apply(const WriteBatch& batch) override {
+            if (onWrite)
+                onWrite();
+            MemoryBackend::apply(batch);
+        }
+    };
+    auto* watching = new Watching;
+    // A store of its own (the fixture's notifier stays on the fixture's store).
+    auto own = AppStore::open(std::unique_ptr<StorageBackend>(watching));
+    StoreNotifier ownNotifier(*own);
+    own->savePlant(records::plant("p1", "Harbour Fuels"));
+    own->saveTank(records::tank("t1", "p1", "T1", records::straightChart(301, 10, 1000)));
+    auto* page = new NewReceiptScreen(ownNotifier);
+    stack.push(page);
+    for (auto [section, dip] :
+         {std::pair{page->beforeSection(), "1000"}, std::pair{page->afterSection(), "1500"}})
+        enter(section, QString::fromLatin1(dip));
+    std::vector<bool> enabled;
+    watching->onWrite = [&] { enabled.push_back(page->saveButton()->isEnabled()); };
+    click(page, "saveButton");
+    EXPECT_EQ(enabled, std::vector<bool>{false});
+    EXPECT_EQ(own->receipts().size(), 1u);
+    watching->onWrite = nullptr;
+    stack.pop();
+    settle();
 }
 
 // The stated quantity against the measured one, typed on the page. The tank's chart gives a

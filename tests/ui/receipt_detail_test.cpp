@@ -135,6 +135,7 @@ TEST_F(ReceiptDetail, WhatMovedCountsTheWayOfTheKind) {
         open(c.name);
         EXPECT_EQ(screen->header()->eyebrow(), QStringLiteral("RECEIPT REPORT · T1"));
         EXPECT_EQ(screen->header()->title(), c.title);
+        EXPECT_EQ(part(screen, "deleteButton")->toolTip(), QStringLiteral("Delete ") + c.name);
         EXPECT_EQ(infoRows(), c.info);
         const QList<QStringList> rows = table();
         ASSERT_EQ(rows.size(), 11);
@@ -203,8 +204,9 @@ TEST_F(ReceiptDetail, MissingPieces) {
             EXPECT_EQ(part<ErrorBox>(screen, "deletedReadingError")->text(),
                       QStringLiteral("A reading of this receipt was deleted, so the quantity "
                                      "cannot be worked out."));
-            EXPECT_EQ(screen->header()->title(), QStringLiteral("Receipt"));
         }
+        // Without the record there is nothing to name; without a reading, no date to give.
+        EXPECT_EQ(screen->header()->title(), c.found ? QStringLiteral("Receipt") : QString());
         stack.pop();
         settle();
         if (!store->tankById("t1"))

@@ -21,6 +21,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -39,6 +40,34 @@ QWidget* fieldPair(QWidget* left, QWidget* right) {
     line->addWidget(right, 1, Qt::AlignTop);
     return row;
 }
+
+// The drop-down of the tanks: the field's look, with the chevron of the icon font in place of
+// the platform's arrow.
+class TankDropDown : public QComboBox {
+public:
+    TankDropDown() {
+        setFont(sansFont(16, 600));
+        setStyleSheet(
+            QStringLiteral("QComboBox { font-size: 16px; font-weight: 600; padding-right: 40px; "
+                           "combobox-popup: 0; }"
+                           "QComboBox::drop-down { border: none; width: 40px; }"
+                           "QComboBox::down-arrow { image: none; width: 0; height: 0; }"
+                           "QComboBox QAbstractItemView::item { padding: 8px 12px; }"));
+        setCursor(Qt::PointingHandCursor);
+        // A list that opens below the field and shows a site's tanks without scrolling.
+        setMaxVisibleItems(12);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QComboBox::paintEvent(event);
+        QPainter painter(this);
+        painter.setFont(iconFont(22));
+        painter.setPen(isEnabled() ? kv().ink : kv().muted);
+        painter.drawText(QRect(width() - 40, 0, 28, height()), Qt::AlignCenter,
+                         QStringLiteral("expand_more"));
+    }
+};
 
 // A reading as the entry stands, for the live result: nothing rounded yet, no id.
 Reading provisionalReading(const DipInput& input, const DateTime& at) {
@@ -152,21 +181,9 @@ NewReceiptScreen::NewReceiptScreen(StoreNotifier& notifier, QWidget* parent)
         _selectTank(tanks.front(), true);
 
     addToBody(buildCard());
-    beforeSection_ = new ReceiptDipSection(
-        QStringLiteral("beforeSection"), _before, _beforeAt,
-        [this](const DateTime& at) {
-            _beforeAt = at;
-            refresh();
-        },
-        [this] { refresh(); });
+    beforeSection_ = _dipSection(QStringLiteral("beforeSection"), _before, _beforeAt);
     addToBody(beforeSection_);
-    afterSection_ = new ReceiptDipSection(
-        QStringLiteral("afterSection"), _after, _afterAt,
-        [this](const DateTime& at) {
-            _afterAt = at;
-            refresh();
-        },
-        [this] { refresh(); });
+    afterSection_ = _dipSection(QStringLiteral("afterSection"), _after, _afterAt);
     addToBody(afterSection_);
 
     timeError_ = new ErrorBox(QStringLiteral("The After time must be later than the Before time."));
@@ -225,6 +242,8 @@ QWidget* NewReceiptScreen::buildCard() {
     kindChoice_->setObjectName(QStringLiteral("kindChoice"));
     kindChoice_->segment(0)->setObjectName(QStringLiteral("kindReceipt"));
     kindChoice_->segment(1)->setObjectName(QStringLiteral("kindTransfer"));
+    // Oil coming down into the tank, and going up out of it.
+    kindChoice_->setIcons({QStringLiteral("south_west"), QStringLiteral("north_east")});
     kindChoice_->setOnChanged(
         [this](int index) { _setKind(index == 1 ? ReceiptKind::transfer : ReceiptKind::receipt); });
     card->addWidget(kindChoice_);
@@ -241,10 +260,8 @@ QWidget* NewReceiptScreen::buildCard() {
     tankLabel_->setObjectName(QStringLiteral("tankLabel"));
     tankLabel_->setFont(sansFont(13, 500));
     tankColumn->addWidget(tankLabel_);
-    tankBox_ = new QComboBox;
+    tankBox_ = new TankDropDown;
     tankBox_->setObjectName(QStringLiteral("tankBox"));
-    tankBox_->setFont(sansFont(16, 600));
-    tankBox_->setStyleSheet(QStringLiteral("QComboBox { font-size: 16px; font-weight: 600; }"));
     connect(tankBox_, &QComboBox::activated, this, [this](int index) {
         const std::string id = tankBox_->itemData(index).toString().toStdString();
         if (const Tank* tank = notifier_.store().tankById(id))
@@ -270,6 +287,18 @@ QWidget* NewReceiptScreen::buildCard() {
     formNo_->setOnChanged([this](const QString&) { formEdited_ = true; });
     card->addWidget(fieldPair(reference_, formNo_));
     return card;
+}
+
+ReceiptDipSection* NewReceiptScreen::_dipSection(const QString& name, DipFields& fields,
+                                                 DateTime& at) {
+    // A new date or time replaces `at`; every change of the time or the fields rebuilds.
+    return new ReceiptDipSection(
+        name, fields, at,
+        [this, &at](const DateTime& chosen) {
+            at = chosen;
+            refresh();
+        },
+        [this] { refresh(); });
 }
 
 double NewReceiptScreen::wcfOffset() const {

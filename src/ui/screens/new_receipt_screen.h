@@ -92,6 +92,8 @@ private:
     const Reading* lastReadingOf(const std::string& tankId) const;
     std::optional<ReceiptResult> provisional(const Inputs& inputs) const;
     QWidget* buildCard();
+    // One dip section: its fields, and the time that a new date or time replaces.
+    ReceiptDipSection* _dipSection(const QString& name, DipFields& fields, DateTime& at);
     void fillTankBox(const std::vector<Tank>& tanks);
 
     StoreNotifier& notifier_;

@@ -20,23 +20,41 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace korvane {
 
 namespace {
 
-// One row of the Before/After table: an optional fill behind it and a rule along its top.
+// One row of the Before/After table: an optional fill behind it and a rule along its top. The
+// first and last rows round their outer corners, so that their fill keeps to the card's shape.
 class TableRow : public QWidget {
 public:
-    TableRow(KvRole fill, KvRole rule, int ruleWidth)
-        : fill_(fill), rule_(rule), ruleWidth_(ruleWidth) {}
+    enum class Corners { none, top, bottom };
+
+    TableRow(KvRole fill, KvRole rule, int ruleWidth, Corners corners)
+        : fill_(fill), rule_(rule), ruleWidth_(ruleWidth), corners_(corners) {}
 
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
         const KvPalette& p = kv();
+        // Inside the card's 1-unit border.
+        const double radius = kCardRadius - 1;
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()), radius, radius);
+        if (corners_ == Corners::top)
+            shape.addRect(QRectF(0, radius, width(), height() - radius));
+        else if (corners_ == Corners::bottom)
+            shape.addRect(QRectF(0, 0, width(), height() - radius));
+        else
+            shape.addRect(QRectF(rect()));
+        shape.setFillRule(Qt::WindingFill);
+        painter.setClipPath(shape.simplified());
         if (fill_)
             painter.fillRect(rect(), p.*fill_);
         if (rule_ && ruleWidth_ > 0)
@@ -47,6 +65,7 @@ private:
     KvRole fill_;
     KvRole rule_;
     int ruleWidth_;
+    Corners corners_;
 };
 
 enum class RowStyle { head, body, total };
@@ -54,10 +73,12 @@ enum class RowStyle { head, body, total };
 // A row of four cells (widths 13 : 11 : 11 : 10), the three figures right-aligned.
 QWidget* tableRow(RowStyle style, const QString& label, const QString& before, const QString& after,
                   const QString& moved) {
-    TableRow* row = style == RowStyle::head ? new TableRow(&KvPalette::tableHead, nullptr, 0)
+    using Corners = TableRow::Corners;
+    TableRow* row = style == RowStyle::head
+                        ? new TableRow(&KvPalette::tableHead, nullptr, 0, Corners::top)
                     : style == RowStyle::total
-                        ? new TableRow(&KvPalette::tableTotal, &KvPalette::ink, 2)
-                        : new TableRow(nullptr, &KvPalette::divider, 1);
+                        ? new TableRow(&KvPalette::tableTotal, &KvPalette::ink, 2, Corners::bottom)
+                        : new TableRow(nullptr, &KvPalette::divider, 1, Corners::none);
     row->setObjectName(style == RowStyle::head    ? QStringLiteral("tableHead")
                        : style == RowStyle::total ? QStringLiteral("tableTotal")
                                                   : QStringLiteral("tableRow"));
@@ -166,8 +187,9 @@ void ReceiptDetailScreen::refresh() {
     content_->setVisible(found);
     delete_->setVisible(found);
     if (!found) {
-        header()->setEyebrow(receiptTitleOf(store.activePlant()));
-        header()->setTitle(QStringLiteral("Receipt"));
+        // Nothing but the notice, and the back square to leave by.
+        header()->setEyebrow({});
+        header()->setTitle({});
         return;
     }
 
@@ -180,6 +202,7 @@ void ReceiptDetailScreen::refresh() {
                        : kind == ReceiptKind::transfer ? QStringLiteral("Transfer")
                                                        : QStringLiteral("Receipt"));
     delete_->setToolTip(QStringLiteral("Delete ") + word);
+    delete_->setAccessibleName(delete_->toolTip());
 
     auto* info = new KvCard(0);
     info->setObjectName(QStringLiteral("infoCard"));
@@ -233,7 +256,9 @@ void ReceiptDetailScreen::refresh() {
             button->setObjectName(before ? QStringLiteral("correctBeforeButton")
                                          : QStringLiteral("correctAfterButton"));
             button->setAutoDefault(false);
-            button->setFixedHeight(46);
+            // 46 units with the 2-unit border: a little lower than the page's main buttons.
+            button->setStyleSheet(
+                QStringLiteral("QPushButton { min-height: 42px; max-height: 42px; }"));
             const Reading reading = before ? result->before : result->after;
             connect(button, &QPushButton::clicked, this,
                     [this, shownTank, reading] { _edit(shownTank, reading); });
@@ -284,6 +309,8 @@ QWidget* ReceiptDetailScreen::_info(const QString& label, const QString& value) 
 QWidget* ReceiptDetailScreen::_table(const ReceiptResult& result, ReceiptKind kind) {
     auto* card = new KvCard(0);
     card->setObjectName(QStringLiteral("receiptTable"));
+    // The rows stay inside the card's border.
+    card->content()->setContentsMargins(1, 1, 1, 1);
     card->content()->setSpacing(0);
     const bool mismatch = result.directionMismatch();
     const int sign = result._sign();
@@ -349,7 +376,26 @@ QWidget* ReceiptDetailScreen::exportButtons(const Receipt& receipt, bool enabled
 }
 
 void ReceiptDetailScreen::_edit(const Tank& tank, const Reading& reading) {
+    const QWidget* button = QApplication::focusWidget();
+    returnFocus_ = button && content_->isAncestorOf(button) ? button->objectName() : QString();
     openPage(this, new EditReadingScreen(notifier_, tank, reading));
+}
+
+void ReceiptDetailScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (returnFocus_.isEmpty())
+        return;
+    // Back from the reading editor, the focus goes to the button that opened it (made anew if
+    // the correction rebuilt the page). Queued: the stack gives the focus to the uncovered page
+    // only after showing it.
+    const QString name = std::exchange(returnFocus_, QString());
+    QMetaObject::invokeMethod(
+        this,
+        [this, name] {
+            if (auto* button = content_->findChild<QWidget*>(name); button && button->isVisible())
+                button->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
 }
 
 void ReceiptDetailScreen::_delete(const Receipt& receipt) {

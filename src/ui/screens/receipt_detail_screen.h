@@ -33,6 +33,9 @@ public:
     void _edit(const Tank& tank, const Reading& reading);
     void _delete(const Receipt& receipt);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     // The receipt shown: the store's, or the one whose deletion could not be written (the store
     // has let it go, the saved data still holds it, and the page stays on it for another try).
@@ -43,6 +46,9 @@ private:
     StoreNotifier& notifier_;
     std::string receiptId_;
     std::optional<Receipt> unwrittenDeletion_;
+    // The objectName of the correction button that opened the reading editor, until the page
+    // shows again.
+    QString returnFocus_;
     SquareIconButton* delete_;
     KvLabel* notFound_;
     QWidget* content_;

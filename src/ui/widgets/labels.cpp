@@ -102,7 +102,11 @@ void KvLabel::paintEvent(QPaintEvent*) {
         return;
     }
     // Lay the text out in lines ourselves so that the last allowed line can take the ellipsis.
-    QTextLayout layout(shown, font());
+    // A line break in the text ends its line there, as in a QLabel (the layout itself breaks only
+    // at the line separator, which takes the same one place in the text).
+    QString laidOut = shown;
+    laidOut.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(laidOut, font());
     layout.beginLayout();
     QList<QTextLine> lines;
     while (true) {
@@ -124,9 +128,9 @@ void KvLabel::paintEvent(QPaintEvent*) {
         y += std::max(0, r.height() - blockHeight);
     for (int i = 0; i < count; ++i) {
         const QTextLine& line = lines[i];
-        QString part = shown.mid(line.textStart(), line.textLength());
+        QString part = laidOut.mid(line.textStart(), line.textLength());
         if (i == count - 1 && count < lines.size())
-            part = fm.elidedText(shown.mid(line.textStart()), Qt::ElideRight, r.width());
+            part = fm.elidedText(laidOut.mid(line.textStart()), Qt::ElideRight, r.width());
         painter.drawText(QRect(r.left(), y, r.width(), fm.height()),
                          static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) |
                              Qt::TextSingleLine,
@@ -250,24 +254,28 @@ Pill::Pill(const QString& text, bool warn, bool inverse, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QColor Pill::fillOf(bool warn, bool inverse) {
+namespace {
+
+QColor pillFill(bool warn, bool inverse) {
     if (inverse)
         return kv().heroBg;
     return warn ? kv().noticeBg : kv().highlight;
 }
 
-QColor Pill::textOf(bool warn, bool inverse) {
+QColor pillInk(bool warn, bool inverse) {
     if (inverse)
         return kvGold();
     return warn ? kv().noticeInk : kv().ink;
 }
 
+} // namespace
+
 QColor Pill::fillColor() const {
-    return fillOf(warn_, inverse_);
+    return pillFill(warn_, inverse_);
 }
 
 QColor Pill::textColor() const {
-    return textOf(warn_, inverse_);
+    return pillInk(warn_, inverse_);
 }
 
 QSize Pill::sizeFor(const QString& text) {
@@ -279,16 +287,16 @@ QSize Pill::sizeHint() const {
     return sizeFor(text_);
 }
 
-void Pill::paint(QPainter& painter, const QRect& box, const QString& text, bool warn,
+void Pill::paint(QPainter& painter, const QRect& rect, const QString& text, bool warn,
                  bool inverse) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(fillOf(warn, inverse));
-    painter.drawRoundedRect(box, 5, 5);
+    painter.setBrush(pillFill(warn, inverse));
+    painter.drawRoundedRect(rect, 5, 5);
     painter.setFont(pillFont());
-    painter.setPen(textOf(warn, inverse));
-    painter.drawText(box, Qt::AlignCenter, text);
+    painter.setPen(pillInk(warn, inverse));
+    painter.drawText(rect, Qt::AlignCenter, text);
     painter.restore();
 }
 

@@ -125,22 +125,19 @@ public:
     QColor fillColor() const;
     QColor textColor() const;
 
+    // The size of a pill of `text`, and a pill painted into `rect`: for lists that paint their
+    // rows instead of holding a widget per row.
+    static QSize sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRect& rect, const QString& text, bool warn = false,
+                      bool inverse = false);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
-
-    // The same tag drawn by a list's painter, for lists that paint their rows instead of
-    // holding widgets: its size for `text`, and the tag painted in `box`.
-    static QSize sizeFor(const QString& text);
-    static void paint(QPainter& painter, const QRect& box, const QString& text, bool warn,
-                      bool inverse);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    static QColor fillOf(bool warn, bool inverse);
-    static QColor textOf(bool warn, bool inverse);
-
     QString text_;
     bool warn_;
     bool inverse_;
