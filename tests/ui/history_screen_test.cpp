@@ -118,7 +118,8 @@ TEST_F(History, ReadingsUnderTheirDaysAndACorrectionMovesOne) {
               QStringList({kHelp, QStringLiteral("04-MAR-24"), QStringLiteral("c "),
                            QStringLiteral("a EDITED 05-MAR-24 09:30"), QStringLiteral("b ")}));
     EXPECT_EQ(tile("a"), QStringLiteral("04-Mar-24 12:00 · 900 mm · 15.00 °C · 850.0 · 76.401 MT"));
-    // The keyboard stays on the reading that was opened.
+    // The keyboard is back in the list, on the reading that was opened.
+    EXPECT_EQ(QApplication::focusWidget(), history->list());
     EXPECT_EQ(currentId(), QStringLiteral("a"));
 }
 

@@ -12,8 +12,11 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/labels.h"
 
+#include <QApplication>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -65,13 +68,23 @@ void HistoryScreen::refresh() {
     header()->setTitle(qs(tank->name));
     newDip_->setEnabled(tank->chart.has_value());
 
+    // The receipts of this tank by the readings they name, found in one pass rather than one
+    // search of every receipt per tagged reading; the first receipt naming a reading counts.
+    std::unordered_map<std::string_view, const Receipt*> receipts;
+    for (const Receipt& receipt : store.receipts()) {
+        if (receipt.tankId == tankId_) {
+            receipts.emplace(receipt.before, &receipt);
+            receipts.emplace(receipt.after, &receipt);
+        }
+    }
     const std::vector<const Reading*> readings = store.readingsOf(tankId_);
     std::vector<ReadingListModel::Item> items;
     items.reserve(readings.size());
     for (const Reading* reading : readings) {
         QString pill;
         if (!reading->tag.empty()) {
-            const Receipt* receipt = store.receiptOfReading(*reading);
+            const auto found = receipts.find(reading->id);
+            const Receipt* receipt = found == receipts.end() ? nullptr : found->second;
             const QString word = receipt && receipt->kind == ReceiptKind::transfer
                                      ? QStringLiteral("TRANSFER")
                                      : QStringLiteral("RECEIPT");
@@ -120,11 +133,12 @@ void HistoryScreen::showNewDip(bool show) {
 
 void HistoryScreen::showEvent(QShowEvent* event) {
     Page::showEvent(event);
-    // Opened from the keyboard, the arrows go through the readings at once.
-    if (!shownOnce_) {
-        shownOnce_ = true;
+    // Opened from the keyboard, the arrows go through the readings at once; back from a
+    // reading's editor, they go on from that reading.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!shownOnce_ || !focused || !isAncestorOf(focused))
         list_->setFocus(Qt::TabFocusReason);
-    }
+    shownOnce_ = true;
 }
 
 void HistoryScreen::_openReading(const std::string& readingId) {

@@ -21,12 +21,22 @@ std::vector<ReadingListModel::Row> ReadingListModel::rowsFor(const std::vector<I
     std::vector<Row> rows;
     rows.reserve(items.size() * 3 / 2 + 1);
     rows.push_back({Kind::help, -1, help});
-    std::string lastDay;
+    // The bounds of the day of the heading last made: a reading inside them needs no date
+    // worked out (the local-time conversion is the dearest part of a long list).
+    DateTime dayStart = DateTime::fromMicros(0);
+    DateTime dayEnd = DateTime::fromMicros(0);
+    QString lastDay;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        std::string day = fmtDate(items[i].reading.at);
-        if (i == 0 || day != lastDay) {
-            rows.push_back({Kind::day, -1, qs(day).toUpper()});
-            lastDay = std::move(day);
+        const DateTime at = items[i].reading.at;
+        if (i == 0 || at < dayStart || at > dayEnd) {
+            QString day = qs(fmtDate(at)).toUpper();
+            dayStart = at.startOfLocalDay();
+            dayEnd = at.endOfLocalDay();
+            // Two readings of one day apart in the list (out of order) still share the text.
+            if (i == 0 || day != lastDay) {
+                rows.push_back({Kind::day, -1, day});
+                lastDay = std::move(day);
+            }
         }
         rows.push_back({Kind::reading, static_cast<int>(i), {}});
     }
