@@ -273,5 +273,25 @@ TEST_F(History, TheKeyboardGoesThroughTheReadings) {
     EXPECT_EQ(editor->original().id, "r0");
 }
 
+// A click on a tile opens its reading; a click on a day heading opens nothing.
+TEST_F(History, AClickOpensTheReadingUnderIt) {
+    add("a", DateTime::local(2024, 3, 2, 8, 0));
+    add("b", DateTime::local(2024, 3, 4, 8, 15));
+    open();
+    ReadingListView* list = history->list();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(model()->index(row)).center());
+        settle();
+    };
+    clickRow(model()->rowOf("a") - 1); // the heading of the 2nd
+    EXPECT_EQ(stack.top(), history);
+    clickRow(model()->rowOf("a"));
+    auto* editor = dynamic_cast<EditReadingScreen*>(stack.top());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->original().id, "a");
+    EXPECT_EQ(list->pressedRow(), -1);
+}
+
 } // namespace
 } // namespace korvane

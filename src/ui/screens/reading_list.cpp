@@ -9,6 +9,7 @@
 #include "ui/widgets/labels.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -135,7 +136,7 @@ constexpr int kTilePadding = 16;
 
 } // namespace
 
-ReadingTileDelegate::ReadingTileDelegate(QListView* view)
+ReadingTileDelegate::ReadingTileDelegate(ReadingListView* view)
     : QStyledItemDelegate(view), view_(view) {}
 
 QString ReadingTileDelegate::figuresLine(const Reading& reading) {
@@ -215,9 +216,10 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setBrush(p.surface);
     painter->drawRoundedRect(current ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, kCardRadius,
                              kCardRadius);
-    if (hovered || current) {
+    const bool pressed = view_->pressedRow() == row;
+    if (hovered || current || pressed) {
         QColor wash = p.ink;
-        wash.setAlpha(current ? 10 : 6);
+        wash.setAlpha(pressed ? 18 : current ? 10 : 6);
         painter->setPen(Qt::NoPen);
         painter->setBrush(wash);
         painter->drawRoundedRect(card, kCardRadius, kCardRadius);
@@ -333,6 +335,30 @@ QModelIndex ReadingListView::moveCursor(CursorAction action, Qt::KeyboardModifie
         }
     }
     return currentIndex();
+}
+
+void ReadingListView::setPressedRow(int row) {
+    if (row == pressedRow_)
+        return;
+    const int was = pressedRow_;
+    pressedRow_ = row;
+    for (int r : {was, row}) {
+        if (r >= 0 && r < model_->rowCount())
+            update(model_->index(r));
+    }
+}
+
+void ReadingListView::mousePressEvent(QMouseEvent* event) {
+    QListView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setPressedRow(event->button() == Qt::LeftButton && index.isValid() && model_->item(index.row())
+                      ? index.row()
+                      : -1);
+}
+
+void ReadingListView::mouseReleaseEvent(QMouseEvent* event) {
+    setPressedRow(-1);
+    QListView::mouseReleaseEvent(event);
 }
 
 void ReadingListView::focusInEvent(QFocusEvent* event) {

@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+class ReadingListView;
+
 // A tank's readings as the history lists them: a help line, then the readings newest first with
 // a heading before each new day. One model row per line, painted by ReadingTileDelegate, so a
 // tank of ten years of twice-daily dips (some 7,300 readings) costs a list of plain records, not
@@ -75,7 +77,7 @@ public:
     static constexpr int kTileGap = 8;
     static constexpr int kDayHeight = 36;
 
-    explicit ReadingTileDelegate(QListView* view);
+    explicit ReadingTileDelegate(ReadingListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -87,7 +89,7 @@ public:
     static QStringList pills(const ReadingListModel::Item& item);
 
 private:
-    QListView* view_;
+    ReadingListView* view_;
 };
 
 // The list of a tank's readings: Up and Down, Page Up and Page Down move between readings (the
@@ -108,6 +110,8 @@ public:
         int top = 0;
     };
     std::optional<Anchor> anchor() const;
+    // The row under a mouse button held down, or -1: its tile darkens as a pressed card does.
+    int pressedRow() const { return pressedRow_; }
     // Scrolls so that the anchor's reading is where it was, when it is still in the list.
     void restore(const Anchor& anchor);
 
@@ -115,12 +119,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setPressedRow(int row);
+
     void open(const QModelIndex& index);
 
     ReadingListModel* model_;
     std::function<void(const std::string&)> onOpen_;
+    int pressedRow_ = -1;
 };
 
 } // namespace korvane
