@@ -163,6 +163,16 @@ TEST_F(History, PillsOfReceiptsTransfersAndEdits) {
         EXPECT_EQ(ReadingTileDelegate::pills(*item).join(QStringLiteral(" | ")),
                   QString::fromUtf8(c.pills));
     }
+    // Where two pills do not fit beside the time they wrap, and that tile grows.
+    const auto height = [&](const char* id) {
+        return history->list()->visualRect(model()->index(model()->rowOf(id))).height();
+    };
+    EXPECT_EQ(height("t2"), height("p1"));
+    stack.resize(480, 800);
+    settle();
+    EXPECT_GT(height("t2"), height("p1"));
+    EXPECT_EQ(height("t1"), height("p1"));
+
     // With its only receipt gone a reading has no tag and no pill.
     store->deleteReceipt(*store->receiptById("c2"));
     EXPECT_EQ(ReadingTileDelegate::pills(*model()->item(model()->rowOf("t1"))), QStringList());

@@ -133,6 +133,49 @@ QFont dayFont() {
 }
 
 constexpr int kTilePadding = 16;
+constexpr int kLineHeight = 22; // of the time and of each line of pills
+constexpr int kLineGap = 6;
+constexpr int kChevron = 20;
+
+// The room kept for the mass at the right of a tile, so that a tile's lines are laid out the same
+// when its height is worked out as when it is painted (a mass is evaluated only when painted).
+int massReserve() {
+    static const int reserve =
+        QFontMetrics(monoFont(16)).horizontalAdvance(QStringLiteral("000,000.000"));
+    return reserve;
+}
+
+// Where a tile's time and pills go within the tile's width: the time at the left of the first
+// line, then the pills 6 units apart, wrapping to further lines where they do not fit.
+struct TileLines {
+    int textRight = 0;        // the right edge of the text column
+    std::vector<QRect> pills; // relative to the tile's top-left corner
+    int lines = 1;
+};
+
+TileLines layoutLines(int width, int timeWidth, const QStringList& pills) {
+    TileLines lines;
+    lines.textRight = width - kTilePadding - kChevron - 8 - massReserve() - 12;
+    const int left = kTilePadding;
+    int x = left + timeWidth + kLineGap;
+    int top = 14;
+    for (const QString& text : pills) {
+        const QSize size = Pill::sizeFor(text);
+        if (x + size.width() > lines.textRight && x > left) {
+            x = left;
+            top += kLineHeight + kLineGap;
+            ++lines.lines;
+        }
+        lines.pills.emplace_back(x, top + (kLineHeight - size.height()) / 2, size.width(),
+                                 size.height());
+        x += size.width() + kLineGap;
+    }
+    return lines;
+}
+
+int timeWidth(const Reading& reading) {
+    return QFontMetrics(monoFont(14)).horizontalAdvance(qs(fmtTime(reading.at)));
+}
 
 } // namespace
 
@@ -154,11 +197,19 @@ QStringList ReadingTileDelegate::pills(const ReadingListModel::Item& item) {
     return pills;
 }
 
+int ReadingTileDelegate::tileHeight(const ReadingListModel::Item& item, int width) {
+    // Most tiles have no pills: one line, worked out without a font.
+    if (item.pill.isEmpty() && !item.reading.editedAt)
+        return kTileHeight;
+    const TileLines lines = layoutLines(width, timeWidth(item.reading), pills(item));
+    return kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap);
+}
+
 QSize ReadingTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const ReadingListModel*>(index.model());
     switch (model->kind(index.row())) {
     case ReadingListModel::Kind::reading:
-        return {0, kTileHeight + kTileGap};
+        return {0, tileHeight(*model->item(index.row()), view_->viewport()->width()) + kTileGap};
     case ReadingListModel::Kind::day:
         return {0, kDayHeight};
     case ReadingListModel::Kind::help:
@@ -207,7 +258,13 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const ReadingListModel::Item& item = *model->item(row);
     const bool current = option.state & QStyle::State_HasFocus;
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const QRect tile(rect.left(), rect.top(), rect.width(), kTileHeight);
+    const QStringList pillTexts = pills(item);
+    const QString time = qs(fmtTime(item.reading.at));
+    const QFont timeFont = monoFont(14);
+    const TileLines lines =
+        layoutLines(rect.width(), QFontMetrics(timeFont).horizontalAdvance(time), pillTexts);
+    const QRect tile(rect.left(), rect.top(), rect.width(),
+                     kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap));
 
     // The card: the surface under a line border, the focus colour when the tile is current.
     painter->setRenderHint(QPainter::Antialiasing);
@@ -225,53 +282,43 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
         painter->drawRoundedRect(card, kCardRadius, kCardRadius);
     }
 
-    const QRect inner = tile.adjusted(kTilePadding, 14, -kTilePadding, -14);
-    // At the right: the chevron, and the mass before it.
-    const QRect chevron(inner.right() + 1 - 20, tile.top() + (kTileHeight - 20) / 2, 20, 20);
-    painter->setFont(iconFont(20));
+    // At the right: the chevron, and the mass before it, both across the tile's middle.
+    const QRect chevron(tile.right() + 1 - kTilePadding - kChevron,
+                        tile.top() + (tile.height() - kChevron) / 2, kChevron, kChevron);
+    painter->setFont(iconFont(kChevron));
     painter->setPen(p.muted);
     painter->drawText(chevron, Qt::AlignCenter, QStringLiteral("chevron_right"));
     const QFont massFont = monoFont(16);
-    const QString massText = qs(fmtNum(model->mass(row), 3));
-    const QFontMetrics massMetrics(massFont);
-    const int massWidth = massMetrics.horizontalAdvance(massText);
-    const QRect mass(chevron.left() - 8 - massWidth, tile.top(), massWidth, kTileHeight);
     painter->setFont(massFont);
     painter->setPen(p.ink);
-    painter->drawText(mass, Qt::AlignRight | Qt::AlignVCenter, massText);
-    const int textRight = mass.left() - 12;
+    const QString massText = qs(fmtNum(model->mass(row), 3));
+    const int massWidth =
+        std::max(massReserve(), QFontMetrics(massFont).horizontalAdvance(massText));
+    painter->drawText(QRect(chevron.left() - 8 - massWidth, tile.top(), massWidth, tile.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, massText);
 
-    // First line: the time, then the pills while they fit.
-    const QRect firstLine(inner.left(), inner.top(), textRight - inner.left(), 22);
-    const QFont timeFont = monoFont(14);
-    const QString time = qs(fmtTime(item.reading.at));
-    const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
+    // The time, then the pills, wrapping.
+    const QRect firstLine(tile.left() + kTilePadding, tile.top() + 14,
+                          lines.textRight - kTilePadding, kLineHeight);
     painter->setFont(timeFont);
     painter->setPen(p.ink);
     painter->drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, time);
-    int x = firstLine.left() + timeWidth + 6;
-    const QStringList pillTexts = pills(item);
     for (int i = 0; i < pillTexts.size(); ++i) {
-        const QSize size = Pill::sizeFor(pillTexts[i]);
-        if (x + size.width() > textRight)
-            break;
-        const QRect pill(x, firstLine.top() + (firstLine.height() - size.height()) / 2,
-                         size.width(), size.height());
         const bool edited = item.reading.editedAt && i == pillTexts.size() - 1;
-        Pill::paint(*painter, pill, pillTexts[i], edited);
-        x += size.width() + 6;
+        Pill::paint(*painter, lines.pills[static_cast<std::size_t>(i)].translated(tile.topLeft()),
+                    pillTexts[i], edited);
     }
 
-    // Second line: dip · temperature · density.
+    // Last: dip · temperature · density.
     const QFont figuresFont = monoFont(12, 500);
-    const QRect secondLine(inner.left(), firstLine.bottom() + 1 + 6, textRight - inner.left(),
-                           QFontMetrics(figuresFont).height());
+    const QFontMetrics figuresMetrics(figuresFont);
+    const QRect figures(firstLine.left(), firstLine.top() + lines.lines * (kLineHeight + kLineGap),
+                        firstLine.width(), figuresMetrics.height());
     painter->setFont(figuresFont);
     painter->setPen(p.muted);
     painter->drawText(
-        secondLine, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(figuresFont)
-            .elidedText(figuresLine(item.reading), Qt::ElideRight, secondLine.width()));
+        figures, Qt::AlignLeft | Qt::AlignVCenter,
+        figuresMetrics.elidedText(figuresLine(item.reading), Qt::ElideRight, figures.width()));
     painter->restore();
 }
 

@@ -73,7 +73,7 @@ private:
 // without a rebuild.
 class ReadingTileDelegate : public QStyledItemDelegate {
 public:
-    static constexpr int kTileHeight = 74;
+    static constexpr int kTileHeight = 74; // with its pills on one line
     static constexpr int kTileGap = 8;
     static constexpr int kDayHeight = 36;
 
@@ -87,6 +87,8 @@ public:
     static QString figuresLine(const Reading& reading);
     // The pills of a tile, left to right: its receipt pill and its EDITED pill.
     static QStringList pills(const ReadingListModel::Item& item);
+    // The height of a reading's tile in a list `width` wide: taller when its pills wrap.
+    static int tileHeight(const ReadingListModel::Item& item, int width);
 
 private:
     ReadingListView* view_;
