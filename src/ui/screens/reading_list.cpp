@@ -8,6 +8,7 @@
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -55,12 +56,34 @@ bool ReadingListModel::setContent(const Tank& tank, std::vector<Item> items, con
                                                items_[static_cast<std::size_t>(b.item)].reading.id);
     }
     if (same) {
+        // Only the tiles whose figures differ are announced: the view then repaints those and
+        // keeps everything else, its layout included.
+        const bool sameTank = tank_ == tank;
+        std::vector<int> changed;
+        for (std::size_t row = 0; sameTank && row < rows_.size(); ++row) {
+            if (rows_[row].kind != Kind::reading)
+                continue;
+            const auto at = static_cast<std::size_t>(rows_[row].item);
+            if (!sameTank || !(items_[at].reading == items[at].reading) ||
+                items_[at].pill != items[at].pill) {
+                changed.push_back(static_cast<int>(row));
+                masses_[at].reset();
+                heights_[at] = {};
+            }
+        }
         tank_ = tank;
         items_ = std::move(items);
         rows_ = std::move(rows);
-        masses_.assign(items_.size(), std::nullopt);
-        if (!rows_.empty())
+        if (!sameTank) {
+            masses_.assign(items_.size(), std::nullopt);
+            heights_.assign(items_.size(), {});
+        }
+        if (!sameTank || changed.size() > 64) {
             emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+        } else {
+            for (int row : changed)
+                emit dataChanged(index(row), index(row));
+        }
         return false;
     }
     beginResetModel();
@@ -68,6 +91,7 @@ bool ReadingListModel::setContent(const Tank& tank, std::vector<Item> items, con
     items_ = std::move(items);
     rows_ = std::move(rows);
     masses_.assign(items_.size(), std::nullopt);
+    heights_.assign(items_.size(), {});
     endResetModel();
     return true;
 }
@@ -113,6 +137,14 @@ int ReadingListModel::rowOf(const std::string& readingId) const {
     return -1;
 }
 
+int ReadingListModel::tileHeight(int row, int width) const {
+    const auto at = static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)].item);
+    Height& cached = heights_[at];
+    if (cached.width != width)
+        cached = {width, ReadingTileDelegate::tileHeight(items_[at], width)};
+    return cached.height;
+}
+
 std::optional<double> ReadingListModel::mass(int row) const {
     if (row < 0 || row >= rowCount() || kind(row) != Kind::reading)
         return std::nullopt;
@@ -145,6 +177,21 @@ int massReserve() {
     return reserve;
 }
 
+// Widths of the few texts a tile measures (times, pill words, edit times), kept: shaping text is
+// the dearest part of laying out a long list, and the same texts come back on every tile.
+int cachedWidth(const QString& text, bool pill) {
+    static QHash<QString, int> widths[2];
+    QHash<QString, int>& cache = widths[pill ? 1 : 0];
+    if (const auto found = cache.constFind(text); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 4096)
+        cache.clear();
+    const int width =
+        pill ? Pill::sizeFor(text).width() : QFontMetrics(monoFont(14)).horizontalAdvance(text);
+    cache.insert(text, width);
+    return width;
+}
+
 // Where a tile's time and pills go within the tile's width: the time at the left of the first
 // line, then the pills 6 units apart, wrapping to further lines where they do not fit.
 struct TileLines {
@@ -159,8 +206,9 @@ TileLines layoutLines(int width, int timeWidth, const QStringList& pills) {
     const int left = kTilePadding;
     int x = left + timeWidth + kLineGap;
     int top = 14;
+    static const int pillHeight = Pill::sizeFor(QStringLiteral("X")).height();
     for (const QString& text : pills) {
-        const QSize size = Pill::sizeFor(text);
+        const QSize size(cachedWidth(text, true), pillHeight);
         if (x + size.width() > lines.textRight && x > left) {
             x = left;
             top += kLineHeight + kLineGap;
@@ -174,7 +222,7 @@ TileLines layoutLines(int width, int timeWidth, const QStringList& pills) {
 }
 
 int timeWidth(const Reading& reading) {
-    return QFontMetrics(monoFont(14)).horizontalAdvance(qs(fmtTime(reading.at)));
+    return cachedWidth(qs(fmtTime(reading.at)), false);
 }
 
 } // namespace
@@ -209,7 +257,7 @@ QSize ReadingTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelInd
     const auto* model = static_cast<const ReadingListModel*>(index.model());
     switch (model->kind(index.row())) {
     case ReadingListModel::Kind::reading:
-        return {0, tileHeight(*model->item(index.row()), view_->viewport()->width()) + kTileGap};
+        return {0, model->tileHeight(index.row(), view_->viewport()->width()) + kTileGap};
     case ReadingListModel::Kind::day:
         return {0, kDayHeight};
     case ReadingListModel::Kind::help:
@@ -261,25 +309,27 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const QStringList pillTexts = pills(item);
     const QString time = qs(fmtTime(item.reading.at));
     const QFont timeFont = monoFont(14);
-    const TileLines lines =
-        layoutLines(rect.width(), QFontMetrics(timeFont).horizontalAdvance(time), pillTexts);
+    const TileLines lines = layoutLines(rect.width(), cachedWidth(time, false), pillTexts);
     const QRect tile(rect.left(), rect.top(), rect.width(),
                      kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap));
 
-    // The card: the surface under a line border, the focus colour when the tile is current.
+    // The card: the surface inside a line border, the focus colour when the tile is current.
+    // Filled twice (border, then surface) rather than stroked: filling is the cheaper of the two
+    // for the raster engine, and a list scrolls many of these.
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(QPen(current ? p.focusLine : p.line, current ? 2 : 1));
+    painter->setPen(Qt::NoPen);
+    const double border = current ? 2 : 1;
+    const QRectF inside = QRectF(tile).adjusted(border, border, -border, -border);
+    painter->setBrush(current ? p.focusLine : p.line);
+    painter->drawRoundedRect(QRectF(tile), kCardRadius, kCardRadius);
     painter->setBrush(p.surface);
-    painter->drawRoundedRect(current ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, kCardRadius,
-                             kCardRadius);
+    painter->drawRoundedRect(inside, kCardRadius - border, kCardRadius - border);
     const bool pressed = view_->pressedRow() == row;
     if (hovered || current || pressed) {
         QColor wash = p.ink;
         wash.setAlpha(pressed ? 18 : current ? 10 : 6);
-        painter->setPen(Qt::NoPen);
         painter->setBrush(wash);
-        painter->drawRoundedRect(card, kCardRadius, kCardRadius);
+        painter->drawRoundedRect(inside, kCardRadius - border, kCardRadius - border);
     }
 
     // At the right: the chevron, and the mass before it, both across the tile's middle.

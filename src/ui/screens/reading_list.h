@@ -51,6 +51,9 @@ public:
     // painted and kept until the content changes), or nothing.
     std::optional<double> mass(int row) const;
     const Tank& tank() const { return tank_; }
+    // The height of a reading row's tile in a list `width` wide (ReadingTileDelegate::tileHeight),
+    // worked out once per reading and width: the view asks for every row at every layout.
+    int tileHeight(int row, int width) const;
 
 private:
     struct Row {
@@ -65,6 +68,12 @@ private:
     std::vector<Row> rows_;
     // Per item: not yet evaluated, or the evaluated mass (which may be absent).
     mutable std::vector<std::optional<std::optional<double>>> masses_;
+    // Per item: the width its tile height was worked out for (-1: not yet), and that height.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::vector<Height> heights_;
 };
 
 // Paints the rows of a ReadingListModel: the help line, the day headings (small capitals) and
