@@ -171,7 +171,13 @@ TEST_F(History, PillsOfReceiptsTransfersAndEdits) {
     stack.resize(480, 800);
     settle();
     EXPECT_GT(height("t2"), height("p1"));
-    EXPECT_EQ(height("t1"), height("p1"));
+    EXPECT_EQ(height("r1"), height("p1"));
+    // A correction elsewhere that adds a pill grows that tile in place.
+    Reading edited = *store->readingById("t1", "r1");
+    edited.editedAt = kNow;
+    store->updateReading(edited);
+    settle();
+    EXPECT_EQ(height("r1"), height("t2"));
 
     // With its only receipt gone a reading has no tag and no pill.
     store->deleteReceipt(*store->receiptById("c2"));
