@@ -252,6 +252,14 @@ TEST_F(History, AStoreChangeKeepsTheScrollPosition) {
         EXPECT_EQ(after.top, before.top);
     }
     EXPECT_GT(list->verticalScrollBar()->value(), value); // moved by the rows added above
+
+    // Read from its top, the list stays there and shows a new dip first.
+    list->scrollToTop();
+    settle();
+    add("newer", kNow.addMicros(60'000'000));
+    settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->anchor()->readingId, "newer");
 }
 
 // Up and Down go from reading to reading over the day headings, Page Down a screen further,

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <string_view>
 #include <unordered_map>
@@ -104,12 +105,16 @@ void HistoryScreen::refresh() {
     const std::optional<ReadingListView::Anchor> anchor = list_->anchor();
     const ReadingListModel::Item* current = model->item(list_->currentIndex().row());
     const std::string currentId = current ? current->reading.id : std::string();
+    // A list read from its top stays at its top, where a new dip then shows.
+    const bool atTop = list_->verticalScrollBar()->value() == 0;
     if (model->setContent(*tank, std::move(items), help)) {
         // The rows were made anew: the current reading and the scroll position come back to
         // the readings they were on.
         if (const int row = model->rowOf(currentId); row >= 0)
             list_->setCurrentIndex(model->index(row));
-        if (anchor)
+        if (atTop)
+            list_->scrollToTop();
+        else if (anchor)
             list_->restore(*anchor);
     }
 }
