@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -102,18 +103,32 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The rows fill the card from edge to edge: their fills stay inside its 1-unit border,
+        // and the first and the last follow its rounded corners.
         QPainter painter(this);
         const KvPalette& p = kv();
+        const QRectF inside = QRectF(rect()).adjusted(1, 0, -1, 0);
+        const auto fillRounded = [&](const QColor& colour, bool top) {
+            constexpr double r = kCardRadius - 1;
+            const QRectF shape = top ? inside.adjusted(0, 1, 0, r) : inside.adjusted(0, -r, 0, -1);
+            QPainterPath path;
+            path.addRoundedRect(shape, r, r);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(rect());
+            painter.fillPath(path, colour);
+            painter.restore();
+        };
         switch (kind_) {
         case Kind::head:
-            painter.fillRect(rect(), p.tableHead);
+            fillRounded(p.tableHead, true);
             break;
         case Kind::ordinary:
-            painter.fillRect(QRect(0, 0, width(), 1), p.divider);
+            painter.fillRect(inside.adjusted(0, 0, 0, -(height() - 1)), p.divider);
             break;
         case Kind::total:
-            painter.fillRect(rect(), p.tableTotal);
-            painter.fillRect(QRect(0, 0, width(), 2), p.ink);
+            fillRounded(p.tableTotal, false);
+            painter.fillRect(inside.adjusted(0, 0, 0, -(height() - 2)), p.ink);
             break;
         }
     }
