@@ -268,22 +268,7 @@ void CalculatorScreen::recompute() {
 }
 
 void CalculatorScreen::showWarnings(const DensityResult* result) {
-    while (QLayoutItem* item = warningsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    const bool failed = result && !(result->density15 && result->vcf);
-    if (result) {
-        for (const std::string& warning : result->warnings) {
-            NoticeBox* box = failed ? new ErrorBox(qs(warning)) : new NoticeBox(qs(warning));
-            box->setObjectName(failed ? QStringLiteral("warningError")
-                                      : QStringLiteral("warningNotice"));
-            warningsLayout_->addWidget(box);
-            // The layout would only show it from the event loop; the keystroke's repaint must
-            // already include it.
-            box->show();
-        }
-    }
+    showDensityWarnings(warningsLayout_, result);
     warnings_->setVisible(warningsLayout_->count() > 0);
 }
 

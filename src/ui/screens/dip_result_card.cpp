@@ -68,20 +68,7 @@ DipResultCard::DipResultCard(const DipInput& input, QWidget* parent) : DipResult
 void DipResultCard::setInput(const DipInput& input) {
     const std::optional<ReadingResult>& result = input.result();
 
-    while (QLayoutItem* item = warningsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (result) {
-        const bool complete = result->density.density15 && result->density.vcf;
-        for (const std::string& warning : result->density.warnings) {
-            NoticeBox* box = complete ? new NoticeBox(qs(warning)) : new ErrorBox(qs(warning));
-            box->setObjectName(complete ? QStringLiteral("warningNotice")
-                                        : QStringLiteral("warningError"));
-            warningsLayout_->addWidget(box);
-            box->show();
-        }
-    }
+    showDensityWarnings(warningsLayout_, result ? &result->density : nullptr);
     warningsLayout_->setContentsMargins(0, 0, 0, warningsLayout_->count() > 0 ? 8 : 0);
     warnings_->setVisible(warningsLayout_->count() > 0);
 

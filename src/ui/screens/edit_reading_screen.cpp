@@ -254,19 +254,7 @@ void EditReadingScreen::refresh() {
     const Now now = _now();
     view_->compare(&_orig, now.input);
 
-    while (QLayoutItem* item = warningsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (now.result) {
-        const bool complete = now.result->density.density15 && now.result->density.vcf;
-        for (const std::string& warning : now.result->density.warnings) {
-            NoticeBox* box = complete ? new NoticeBox(qs(warning)) : new ErrorBox(qs(warning));
-            box->setObjectName(complete ? QStringLiteral("warningNotice")
-                                        : QStringLiteral("warningError"));
-            warningsLayout_->addWidget(box);
-        }
-    }
+    showDensityWarnings(warningsLayout_, now.result ? &now.result->density : nullptr);
     warnings_->setVisible(warningsLayout_->count() > 0);
 
     const std::optional<ReadingResult> was = ReadingResult::of(_orig, tank_);

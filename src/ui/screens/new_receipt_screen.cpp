@@ -142,20 +142,7 @@ void ReceiptDipSection::update(const QString& title, const DateTime& at, const R
     view_->compare(previous, input);
 
     const std::optional<ReadingResult>& result = input.result();
-    while (QLayoutItem* item = warningsLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    if (result) {
-        const bool complete = result->density.density15 && result->density.vcf;
-        for (const std::string& warning : result->density.warnings) {
-            NoticeBox* box = complete ? new NoticeBox(qs(warning)) : new ErrorBox(qs(warning));
-            box->setObjectName(complete ? QStringLiteral("warningNotice")
-                                        : QStringLiteral("warningError"));
-            warningsLayout_->addWidget(box);
-            box->show();
-        }
-    }
+    showDensityWarnings(warningsLayout_, result ? &result->density : nullptr);
     warnings_->setVisible(warningsLayout_->count() > 0);
 
     const bool quantity = result && result->quantity && input.volume();

@@ -1,5 +1,8 @@
 #include "ui/widgets/cards.h"
 
+#include "engine/calculator.h"
+#include "ui/text.h"
+
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -154,6 +157,27 @@ QColor ErrorBox::borderColor() const {
     QColor c = kv().bad;
     c.setAlpha(90);
     return c;
+}
+
+int showDensityWarnings(QVBoxLayout* layout, const DensityResult* result) {
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    if (!result)
+        return 0;
+    const bool complete = result->density15 && result->vcf;
+    for (const std::string& warning : result->warnings) {
+        const QString text = qs(warning);
+        NoticeBox* box = complete ? new NoticeBox(text) : new ErrorBox(text);
+        box->setObjectName(complete ? QStringLiteral("warningNotice")
+                                    : QStringLiteral("warningError"));
+        layout->addWidget(box);
+        // A layout shows a new child only from the event loop; the repaint of the keystroke
+        // that brought the warning must already include it.
+        box->show();
+    }
+    return layout->count();
 }
 
 } // namespace korvane

@@ -7,7 +7,11 @@
 
 class QVBoxLayout;
 
+class QVBoxLayout;
+
 namespace korvane {
+
+struct DensityResult;
 
 // A one-unit line in a palette role (`divider` unless told), across or along its parent.
 class Rule : public QWidget {
@@ -89,5 +93,10 @@ public:
     QColor fillColor() const override;
     QColor borderColor() const override;
 };
+
+// Puts the warnings of a density calculation in `layout`, in place of what it held: information
+// notices when the calculation still gave density @15 and VCF, error boxes when it did not.
+// Without a result the layout is left empty. Returns how many warnings it shows.
+int showDensityWarnings(QVBoxLayout* layout, const DensityResult* result);
 
 } // namespace korvane
