@@ -84,6 +84,36 @@ struct ReceiptResult {
     std::optional<double> _rawMt() const;
 };
 
+// What the measurements themselves allow a receipt's quantity to be off by. Each reading
+// carries three errors of its own: the dip read to ±kDipErrorMm (worth the chart's litres over
+// that millimetre at the dip), the thermometer to ±kTempErrorC (one table row) and the
+// hydrometer to ±kDensityErrorKgM3. The six are independent, so they combine as the root of
+// the sum of their squares. Each term is the change of the quantity when that one input is moved
+// by its error and the receipt is evaluated again exactly as ReceiptResult does (the larger of
+// the changes up and down, where either side can be evaluated).
+inline constexpr std::int64_t kDipErrorMm = 1;
+inline constexpr double kTempErrorC = 0.25;
+inline constexpr double kDensityErrorKgM3 = 0.5;
+
+struct ReceiptTolerance {
+    enum class Input { dip, temperature, density };
+    struct Term {
+        Input input;
+        bool after; // at the after reading; else at the before reading
+        double mt;  // the change of the quantity, MT
+    };
+
+    std::vector<Term> terms; // before dip, temperature, density, then the same after
+    // The root sum of squares to 3 decimals; absent when the quantity is, or when some input
+    // cannot be moved either way (no chart at the dip, a dip at both chart ends).
+    std::optional<double> mt;
+
+    static ReceiptTolerance of(const Receipt& receipt, const Tank& tank, const Reading& before,
+                               const Reading& after);
+    // Whether a difference lies within the tolerance (false without one).
+    bool within(double differenceMt) const;
+};
+
 // The stock of one tank on one day.
 struct TankStock {
     Tank tank;

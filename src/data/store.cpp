@@ -279,6 +279,15 @@ std::optional<ReceiptResult> AppStore::receiptResult(const Receipt& receipt) con
     return ReceiptResult::of(receipt, *tank, *before, *after);
 }
 
+std::optional<ReceiptTolerance> AppStore::receiptTolerance(const Receipt& receipt) const {
+    const Tank* tank = tankById(receipt.tankId);
+    const Reading* before = readingById(receipt.tankId, receipt.before);
+    const Reading* after = readingById(receipt.tankId, receipt.after);
+    if (!tank || !before || !after)
+        return std::nullopt;
+    return ReceiptTolerance::of(receipt, *tank, *before, *after);
+}
+
 std::vector<const Receipt*> AppStore::activeReceipts() const {
     std::vector<std::pair<DateTime, const Receipt*>> dated;
     const Plant* plant = activePlant();

@@ -65,6 +65,8 @@ public:
     const Receipt* receiptOfReading(const Reading& reading) const;
     const Receipt* receiptById(const std::string& id) const;
     std::optional<ReceiptResult> receiptResult(const Receipt& receipt) const;
+    // Absent, like receiptResult, when the tank or a reading is gone.
+    std::optional<ReceiptTolerance> receiptTolerance(const Receipt& receipt) const;
     // The active plant's receipts, newest first by the time of their after reading.
     std::vector<const Receipt*> activeReceipts() const;
     std::string suggestFormNo(ReceiptKind kind) const;

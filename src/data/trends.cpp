@@ -1,0 +1,301 @@
+#include "data/trends.h"
+
+#include "data/evaluation.h"
+#include "data/store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kMicrosPerDay = 86'400'000'000.0;
+
+// A receipt's span in a tank's readings: from its before reading to its after reading.
+struct ReceiptSpan {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::string_view afterId;
+};
+
+std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading* const> readings,
+                                      std::span<const Receipt> receipts) {
+    // The readings of the tank's receipts, looked up by id in one pass over the readings.
+    std::unordered_map<std::string_view, std::int64_t> times;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.tankId != tank.id)
+            continue;
+        times.emplace(receipt.before, INT64_MIN);
+        times.emplace(receipt.after, INT64_MIN);
+    }
+    if (times.empty())
+        return {};
+    for (const Reading* reading : readings) {
+        const auto it = times.find(reading->id);
+        if (it != times.end())
+            it->second = reading->at.micros();
+    }
+    std::vector<ReceiptSpan> spans;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.tankId != tank.id)
+            continue;
+        const std::int64_t from = times[receipt.before];
+        const std::int64_t to = times[receipt.after];
+        if (from == INT64_MIN || to == INT64_MIN)
+            continue; // a receipt whose readings are gone moved nothing that is still seen
+        spans.push_back({std::min(from, to), std::max(from, to), receipt.after});
+    }
+    return spans;
+}
+
+} // namespace
+
+std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<double> mtPerDay) {
+    if (!usableMt || !mtPerDay || !(*mtPerDay > 0))
+        return std::nullopt;
+    const double days = *usableMt / *mtPerDay;
+    if (!std::isfinite(days))
+        return std::nullopt;
+    return days;
+}
+
+std::int64_t wholeDaysLeft(double daysLeft) {
+    return static_cast<std::int64_t>(std::floor(daysLeft + 1e-9));
+}
+
+Consumption tankConsumption(const Tank& tank, std::span<const Reading* const> readings,
+                            std::span<const Receipt> receipts, const DateTime& day,
+                            std::optional<double> usableMt) {
+    const std::int64_t cutOff = day.endOfLocalDay().micros();
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (readings[i]->at.micros() <= cutOff)
+            order.emplace_back(readings[i]->at.micros(), i);
+    }
+    std::sort(order.begin(), order.end());
+
+    // The window: back from the last reading over the last kConsumptionDays days with readings.
+    std::size_t first = order.size();
+    std::int64_t dayStart = INT64_MAX;
+    int days = 0;
+    while (first > 0) {
+        const std::int64_t at = order[first - 1].first;
+        if (at < dayStart) {
+            if (++days > kConsumptionDays)
+                break;
+            dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
+        }
+        --first;
+    }
+
+    struct Mass {
+        const Reading* reading;
+        double mt;
+    };
+    std::vector<Mass> masses;
+    for (std::size_t i = first; i < order.size(); ++i) {
+        const Reading* reading = readings[order[i].second];
+        const ReadingResult result = ReadingResult::of(*reading, tank);
+        if (result.quantity)
+            masses.push_back({reading, result.quantity->metricTons});
+    }
+    Consumption consumption;
+    if (masses.size() < 2)
+        return consumption;
+
+    const std::vector<ReceiptSpan> spans = receiptSpans(tank, readings, receipts);
+    double fallen = 0;
+    double elapsedDays = 0;
+    bool counted = false;
+    for (std::size_t i = 1; i < masses.size(); ++i) {
+        const Reading& a = *masses[i - 1].reading;
+        const Reading& b = *masses[i].reading;
+        const bool broken = std::any_of(spans.begin(), spans.end(), [&](const ReceiptSpan& s) {
+            return b.id == s.afterId || (a.at.micros() < s.to && b.at.micros() > s.from);
+        });
+        if (broken)
+            continue;
+        counted = true;
+        fallen += std::max(0.0, masses[i - 1].mt - masses[i].mt);
+        elapsedDays += static_cast<double>(b.at.micros() - a.at.micros()) / kMicrosPerDay;
+    }
+    if (!counted || !(elapsedDays > 0))
+        return consumption;
+    consumption.mtPerDay = fallen / elapsedDays;
+    consumption.daysLeft = daysLeftAt(usableMt, consumption.mtPerDay);
+    return consumption;
+}
+
+Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateTime& day) {
+    std::optional<double> usable;
+    if (const Reading* reading = store.latestReading(tank.id, day.endOfLocalDay()))
+        usable = ReadingResult::of(*reading, tank).usableMt();
+    const std::vector<const Reading*> readings = store.readingsOf(tank.id);
+    return tankConsumption(tank, readings, store.receipts(), day, usable);
+}
+
+SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
+    SiteConsumption result;
+    std::optional<double> rate;
+    double usable = 0;
+    for (const Tank* tank : store.activeTanks()) {
+        std::optional<double> tankUsable;
+        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay()))
+            tankUsable = ReadingResult::of(*reading, *tank).usableMt();
+        usable += tankUsable.value_or(0.0);
+        const std::vector<const Reading*> readings = store.readingsOf(tank->id);
+        Consumption consumption =
+            tankConsumption(*tank, readings, store.receipts(), day, tankUsable);
+        if (consumption.mtPerDay)
+            rate = rate.value_or(0.0) + *consumption.mtPerDay;
+        result.tanks.push_back(consumption);
+    }
+    result.site.mtPerDay = rate;
+    result.site.daysLeft = daysLeftAt(usable, rate);
+    return result;
+}
+
+TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
+    struct Sweep {
+        const Tank* tank;
+        std::vector<const Reading*> readings; // ascending; of equal times the first entered last
+        std::size_t next = 0;
+        double mass = 0;
+        double usable = 0;
+    };
+    std::vector<Sweep> sweeps;
+    std::int64_t firstAt = INT64_MAX;
+    std::int64_t lastAt = through.micros();
+    for (const Tank* tank : store.activeTanks()) {
+        // readingsOf is newest first and keeps the entry order among equal times; reversed, the
+        // last of each run of equal times is the first entered, the one stockOn takes.
+        std::vector<const Reading*> readings = store.readingsOf(tank->id);
+        std::reverse(readings.begin(), readings.end());
+        if (!readings.empty()) {
+            firstAt = std::min(firstAt, readings.front()->at.micros());
+            lastAt = std::max(lastAt, readings.back()->at.micros());
+        }
+        sweeps.push_back({tank, std::move(readings)});
+    }
+    TrendSeries series;
+    if (firstAt == INT64_MAX)
+        return series;
+
+    const LocalFields start = DateTime::fromMicros(firstAt).localFields();
+    for (int offset = 0;; ++offset) {
+        const DateTime end =
+            DateTime::local(start.year, start.month, start.day + offset, 23, 59, 59, 999'000);
+        TrendPoint point{end.micros(), 0, 0};
+        for (Sweep& sweep : sweeps) {
+            const std::size_t before = sweep.next;
+            while (sweep.next < sweep.readings.size() &&
+                   sweep.readings[sweep.next]->at.micros() <= point.at)
+                ++sweep.next;
+            if (sweep.next != before) {
+                const ReadingResult result =
+                    ReadingResult::of(*sweep.readings[sweep.next - 1], *sweep.tank);
+                sweep.mass = result.quantity ? result.quantity->metricTons : 0.0;
+                sweep.usable = result.usableMt().value_or(0.0);
+            }
+            point.mass += sweep.mass;
+            point.usable += sweep.usable;
+        }
+        series.points.push_back(point);
+        if (point.at >= lastAt)
+            break;
+    }
+
+    for (const Receipt* receipt : store.activeReceipts()) {
+        if (const Reading* after = store.readingById(receipt->tankId, receipt->after))
+            series.events.push_back({after->at.micros(), receipt->kind == ReceiptKind::receipt});
+    }
+    std::sort(series.events.begin(), series.events.end(),
+              [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
+    return series;
+}
+
+TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
+    TrendSeries series;
+    const Tank* tank = store.tankById(tankId);
+    if (!tank)
+        return series;
+    std::vector<const Reading*> readings = store.readingsOf(tankId);
+    std::reverse(readings.begin(), readings.end());
+    // Of equal times, as entered: the reversal put them last-entered first.
+    for (auto run = readings.begin(); run != readings.end();) {
+        const auto end = std::find_if(run, readings.end(),
+                                      [&](const Reading* r) { return r->at != (*run)->at; });
+        std::reverse(run, end);
+        run = end;
+    }
+    series.points.reserve(readings.size());
+    for (const Reading* reading : readings) {
+        const ReadingResult result = ReadingResult::of(*reading, *tank);
+        if (result.quantity)
+            series.points.push_back({reading->at.micros(), result.quantity->metricTons,
+                                     result.usableMt().value_or(0.0)});
+    }
+    for (const Receipt& receipt : store.receipts()) {
+        if (receipt.tankId != tankId)
+            continue;
+        if (const Reading* after = store.readingById(tankId, receipt.after))
+            series.events.push_back({after->at.micros(), receipt.kind == ReceiptKind::receipt});
+    }
+    std::sort(series.events.begin(), series.events.end(),
+              [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
+    return series;
+}
+
+std::vector<std::size_t> decimateColumns(std::span<const std::int64_t> xs,
+                                         std::span<const double> ys, std::int64_t x0,
+                                         std::int64_t x1, int columns) {
+    std::vector<std::size_t> kept;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    if (n == 0 || columns <= 0)
+        return kept;
+    const std::size_t lo =
+        static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.begin() + n, x0) - xs.begin());
+    const std::size_t hi =
+        static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.begin() + n, x1) - xs.begin());
+    if (lo > 0)
+        kept.push_back(lo - 1);
+    const double span = x1 > x0 ? static_cast<double>(x1 - x0) : 1.0;
+
+    int column = -1;
+    std::size_t firstI = 0, lastI = 0, minI = 0, maxI = 0;
+    const auto flush = [&] {
+        if (column < 0)
+            return;
+        std::size_t four[] = {firstI, minI, maxI, lastI};
+        std::sort(std::begin(four), std::end(four));
+        for (const std::size_t i : four) {
+            if (kept.empty() || kept.back() != i)
+                kept.push_back(i);
+        }
+    };
+    for (std::size_t i = lo; i < hi; ++i) {
+        const int c = std::min(columns - 1,
+                               static_cast<int>(static_cast<double>(xs[i] - x0) / span * columns));
+        if (c != column) {
+            flush();
+            column = c;
+            firstI = lastI = minI = maxI = i;
+            continue;
+        }
+        lastI = i;
+        if (ys[i] < ys[minI])
+            minI = i;
+        if (ys[i] > ys[maxI])
+            maxI = i;
+    }
+    flush();
+    if (hi < n)
+        kept.push_back(hi);
+    return kept;
+}
+
+} // namespace korvane
