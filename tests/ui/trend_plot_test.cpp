@@ -14,8 +14,8 @@ namespace {
 using namespace screen_test;
 
 constexpr std::int64_t kDay = 86'400'000'000LL;
-// Where the plot's top edge lies in the canvas: under the legend's band.
-constexpr int kPlotTop = 24;
+// Where the plot's top edge lies in the canvas: under the band of the IN and OUT ticks.
+constexpr int kPlotTop = 18;
 
 // Twenty years of one reading a day, falling and refilled every fortnight, with one reading
 // far above the rest on day `spike` and a receipt on each refill.

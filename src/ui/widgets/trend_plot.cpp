@@ -4,6 +4,7 @@
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/labels.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,13 +23,62 @@ namespace korvane {
 namespace {
 
 constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
-// Room above the plot for the legend and the cursor's reading, and below it for the dates.
-constexpr int kTopBand = 24;
+// Room above the plot for the IN and OUT ticks, and below it for the dates.
+constexpr int kTopBand = 18;
 constexpr int kBottomBand = 22;
 constexpr int kRightPad = 12;
 // Each column of the decimation is this many device pixels wide and keeps at most four points,
 // so no more points than pixels are painted.
 constexpr int kColumnPixels = 4;
+
+QPen totalPen() {
+    return QPen(kv().accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+}
+
+QPen usablePen() {
+    QPen pen(kv().accentInk, 1.25);
+    pen.setDashPattern({4, 3});
+    return pen;
+}
+
+// The key of the two lines, painted from the palette like the lines themselves.
+class TrendLegend : public QWidget {
+public:
+    TrendLegend() {
+        setObjectName(QStringLiteral("trendLegend"));
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override {
+        const QFontMetrics metrics(sansFont(12));
+        return {2 * (18 + 14) + metrics.horizontalAdvance(kTotal) +
+                    metrics.horizontalAdvance(kUsable),
+                metrics.height() + 4};
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setFont(sansFont(12));
+        const QFontMetricsF metrics(painter.font());
+        const double y = height() / 2.0;
+        double x = 0;
+        for (const auto& [pen, text] :
+             {std::pair(totalPen(), kTotal), std::pair(usablePen(), kUsable)}) {
+            painter.setPen(pen);
+            painter.drawLine(QPointF(x, y), QPointF(x + 14, y));
+            painter.setPen(kv().muted);
+            const double w = metrics.horizontalAdvance(text);
+            painter.drawText(QRectF(x + 18, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
+                             text);
+            x += 18 + w + 14;
+        }
+    }
+
+private:
+    const QString kTotal = QStringLiteral("Total MT");
+    const QString kUsable = QStringLiteral("Usable MT");
+};
 
 std::int64_t spanOf(TrendPlot::Range range) {
     switch (range) {
@@ -134,7 +184,16 @@ TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) {
     column->setSpacing(8);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
+    row->setSpacing(12);
+    row->addWidget(new TrendLegend, 0, Qt::AlignVCenter);
+    reading_ = new KvLabel({}, &KvPalette::ink);
+    reading_->setObjectName(QStringLiteral("trendReading"));
+    reading_->setFont(monoFont(12, 600));
+    reading_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    reading_->setElide(true);
+    reading_->setMinimumWidth(0);
+    reading_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(reading_, 1);
     rangeChoice_ = new SegmentedChoice({QStringLiteral("30 days"), QStringLiteral("90 days"),
                                         QStringLiteral("1 year"), QStringLiteral("All")});
     rangeChoice_->setObjectName(QStringLiteral("trendRange"));
@@ -148,6 +207,7 @@ TrendPlot::TrendPlot(QWidget* parent) : QWidget(parent) {
     column->addWidget(canvas_, 1);
     rangeChoice_->setCurrent(static_cast<int>(canvas_->range()));
     rangeChoice_->setOnChanged([this](int index) { canvas_->setRange(static_cast<Range>(index)); });
+    canvas_->setOnCursor([this] { reading_->setText(canvas_->cursorText()); });
 }
 
 void TrendPlot::setSeries(TrendSeries series, bool daily) {
@@ -211,7 +271,7 @@ void TrendCanvas::setSeries(TrendSeries series, bool daily) {
         usables_[i] = series_.points[i].usable;
     }
     cursor_.reset();
-    update();
+    cursorMoved();
 }
 
 void TrendCanvas::setEnd(std::optional<std::int64_t> endMicros) {
@@ -219,7 +279,7 @@ void TrendCanvas::setEnd(std::optional<std::int64_t> endMicros) {
         return;
     end_ = endMicros;
     cursor_.reset();
-    update();
+    cursorMoved();
 }
 
 void TrendCanvas::setRange(TrendPlot::Range range) {
@@ -227,7 +287,7 @@ void TrendCanvas::setRange(TrendPlot::Range range) {
         return;
     range_ = range;
     cursor_.reset();
-    update();
+    cursorMoved();
 }
 
 std::pair<std::size_t, std::size_t> TrendCanvas::visible(std::int64_t x0, std::int64_t x1) const {
@@ -329,26 +389,31 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
         lastLabelRight = box.right();
     }
 
-    // Receipts and transfers: a faint rule and a tick with IN or OUT at the top of the plot; the
-    // word only where there is room for it.
+    // Receipts and transfers: a tick with IN or OUT at the top of the plot. Over a long span
+    // they crowd: then a tick only every few pixels, and the words only while they all fit.
     const auto firstEvent =
         std::lower_bound(series_.events.begin(), series_.events.end(), f.x0,
                          [](const TrendEvent& e, std::int64_t at) { return e.at < at; });
-    QFont tickFont = monoFont(9, 600);
+    const auto endEvent =
+        std::upper_bound(firstEvent, series_.events.end(), f.x1,
+                         [](std::int64_t at, const TrendEvent& e) { return at < e.at; });
+    const QFont tickFont = monoFont(9, 600);
+    const QFontMetricsF tickMetrics(tickFont);
+    const bool words = static_cast<double>(endEvent - firstEvent) * 16 <= f.plot.width();
     painter.setFont(tickFont);
+    double lastTick = -1e9;
     double lastWordRight = -1e9;
-    for (auto e = firstEvent; e != series_.events.end() && e->at <= f.x1; ++e) {
+    for (auto e = firstEvent; e != endEvent; ++e) {
         const double x = snap(f.x(e->at), dpr);
-        QColor rule = e->in ? c.good : c.noticeInk;
-        rule.setAlpha(70);
-        painter.setPen(QPen(rule, 0));
-        painter.drawLine(QPointF(x, f.plot.top()), QPointF(x, f.plot.bottom()));
+        if (x - lastTick < 3)
+            continue;
+        lastTick = x;
         painter.setPen(QPen(e->in ? c.good : c.noticeInk, 0));
-        painter.drawLine(QPointF(x, f.plot.top() - 4), QPointF(x, f.plot.top() + 3));
+        painter.drawLine(QPointF(x, f.plot.top() - 5), QPointF(x, f.plot.top() + 2));
         const QString word = e->in ? QStringLiteral("IN") : QStringLiteral("OUT");
-        const double w = QFontMetricsF(tickFont).horizontalAdvance(word);
-        if (x - w / 2 > lastWordRight + 4 && x + w / 2 < width()) {
-            painter.drawText(QRectF(x - w / 2, f.plot.top() - 15, w, 11), Qt::AlignCenter, word);
+        const double w = tickMetrics.horizontalAdvance(word);
+        if (words && x - w / 2 > lastWordRight + 4 && x + w / 2 < width()) {
+            painter.drawText(QRectF(x - w / 2, f.plot.top() - 17, w, 11), Qt::AlignCenter, word);
             lastWordRight = x + w / 2;
         }
     }
@@ -379,35 +444,15 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(f.plot.adjusted(0, -2, 0, 2));
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen usablePen(c.accentInk, 1.25);
-    usablePen.setStyle(Qt::DashLine);
-    usablePen.setDashPattern({4, 3});
-    painter.setPen(usablePen);
+    painter.setPen(usablePen());
     painter.drawPolyline(line(usables_).first);
     const auto [massLine, massCount] = line(masses_);
-    painter.setPen(QPen(c.accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(totalPen());
     painter.drawPolyline(massLine);
     painted_ = massCount;
     painter.restore();
 
-    // Legend at the top left.
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(sansFont(11));
-    double lx = f.plot.left();
-    const double ly = 8;
-    const auto legend = [&](const QPen& pen, const QString& text) {
-        painter.setPen(pen);
-        painter.drawLine(QPointF(lx, ly + 0.5), QPointF(lx + 14, ly + 0.5));
-        painter.setPen(c.muted);
-        const double w = QFontMetricsF(painter.font()).horizontalAdvance(text);
-        painter.drawText(QRectF(lx + 18, ly - 7, w + 2, 15), Qt::AlignLeft | Qt::AlignVCenter,
-                         text);
-        lx += 18 + w + 14;
-    };
-    legend(QPen(c.accent, 2), QStringLiteral("Total MT"));
-    legend(usablePen, QStringLiteral("Usable MT"));
-
-    // The cursor and its reading at the top right.
+    // The cursor: a rule through the point and a dot on the total line.
     if (cursor_ && *cursor_ < xs_.size()) {
         const std::size_t i = *cursor_;
         const double x = f.x(xs_[i]);
@@ -422,10 +467,6 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
         painter.setBrush(c.accent);
         painter.drawEllipse(QPointF(x, f.y(masses_[i])), 4.5, 4.5);
         painter.setBrush(Qt::NoBrush);
-        painter.setFont(monoFont(11, 600));
-        painter.setPen(c.ink);
-        painter.drawText(QRectF(lx, 0, width() - lx - kRightPad, kTopBand - 6),
-                         Qt::AlignRight | Qt::AlignVCenter, cursorText());
     }
 }
 
@@ -453,8 +494,7 @@ void TrendCanvas::mouseMoveEvent(QMouseEvent* event) {
         i = i > f.lo ? i - 1 : i;
     if (cursor_ != i) {
         cursor_ = i;
-        setAccessibleDescription(cursorText());
-        update();
+        cursorMoved();
     }
 }
 
@@ -462,7 +502,7 @@ void TrendCanvas::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (!hasFocus() && cursor_) {
         cursor_.reset();
-        update();
+        cursorMoved();
     }
 }
 
@@ -483,8 +523,14 @@ void TrendCanvas::moveCursor(int step) {
             target, static_cast<std::ptrdiff_t>(f.lo), static_cast<std::ptrdiff_t>(f.hi) - 1));
     }
     cursor_ = i;
+    cursorMoved();
+}
+
+void TrendCanvas::cursorMoved() {
     setAccessibleDescription(cursorText());
     update();
+    if (onCursor_)
+        onCursor_();
 }
 
 void TrendCanvas::keyPressEvent(QKeyEvent* event) {

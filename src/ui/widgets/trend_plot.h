@@ -3,18 +3,20 @@
 #include "data/trends.h"
 
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace korvane {
 
+class KvLabel;
 class SegmentedChoice;
 class TrendCanvas;
 
 // A small plot of mass (MT @15 °C) over time: the total as a solid line in the accent, the usable
 // mass as a thinner line beside it, receipts and transfers as steps with an IN or OUT tick, axis
 // labels in the shared number and date formats, and a cursor (the mouse, or Left and Right when
-// the plot has the focus) that reads off the point under it. Above it, the span shown: 30 days,
-// 90 days, 1 year or all.
+// the plot has the focus) that reads off the point under it, above the plot. Above it, the span
+// shown: 30 days, 90 days, 1 year or all.
 //
 // It paints from the series it is given and never reads the store; the screen that owns it
 // computes the series once per change of the data. No more points than device pixels are
@@ -45,6 +47,7 @@ public:
 
 private:
     SegmentedChoice* rangeChoice_;
+    KvLabel* reading_;
     TrendCanvas* canvas_;
 };
 
@@ -61,6 +64,8 @@ public:
 
     QString cursorText() const;
     std::optional<std::size_t> cursorIndex() const { return cursor_; }
+    // Runs whenever the cursor moves, appears or goes.
+    void setOnCursor(std::function<void()> onCursor) { onCursor_ = std::move(onCursor); }
     std::size_t paintedPoints() const { return painted_; }
 
     QSize sizeHint() const override;
@@ -80,6 +85,7 @@ private:
     // The points from the first to the last inside the span shown, as indices; empty when none.
     std::pair<std::size_t, std::size_t> visible(std::int64_t x0, std::int64_t x1) const;
     void moveCursor(int step);
+    void cursorMoved();
 
     TrendSeries series_;
     std::vector<std::int64_t> xs_;
@@ -90,6 +96,7 @@ private:
     TrendPlot::Range range_ = TrendPlot::Range::days90;
     std::optional<std::size_t> cursor_;
     std::size_t painted_ = 0;
+    std::function<void()> onCursor_;
 };
 
 } // namespace korvane
