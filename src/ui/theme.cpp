@@ -141,10 +141,11 @@ QString hex(const QColor& colour) {
 // controls paint themselves from kv(). Each kind of button has the theme's label style for its
 // kind: filled buttons (primary and tonal) 16 px bold, outlined ones 15 px bold, text buttons
 // 14 px semibold. Widgets opt into a variant through the dynamic property kvRole ("page",
-// "primary", "tonal", "secondary", "text", "segment", "divider") and fields into the error border
-// through kvError. Qt draws borders in whole pixels: the 1.5-unit lines of the design are 2 pixels
-// for outlined buttons (they must read as outlined) and 1 pixel for fields, whose focused border
-// of 2 pixels gives back the difference in padding so that the text does not move.
+// "primary", "tonal", "secondary", "text", "segment", "divider"), a destructive outlined button
+// into the error colour through kvTone "bad", and fields into the error border through kvError. Qt
+// draws borders in whole pixels: the 1.5-unit lines of the design are 2 pixels for outlined buttons
+// (they must read as outlined) and 1 pixel for fields, whose focused border of 2 pixels gives back
+// the difference in padding so that the text does not move.
 QString styleSheetFor(const KvPalette& p) {
     QString css = QStringLiteral(R"(
 QMainWindow, QWidget[kvRole="page"] {
@@ -202,6 +203,8 @@ QPushButton[kvRole="text"] {
 QPushButton[kvRole="text"]:hover { background-color: @highlight; }
 QPushButton[kvRole="secondary"] { border: 2px solid @fieldLine; }
 QPushButton[kvRole="secondary"]:disabled { border-color: @divider; }
+QPushButton[kvTone="bad"] { color: @bad; border-color: @bad; }
+QPushButton[kvTone="bad"]:disabled { color: @muted; border-color: @fieldLine; }
 QPushButton[kvRole="tonal"] {
     background-color: @highlight; color: @ink; border: none; min-height: 44px; padding: 0 16px;
     font-size: 16px;

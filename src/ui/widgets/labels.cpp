@@ -250,32 +250,55 @@ Pill::Pill(const QString& text, bool warn, bool inverse, QWidget* parent)
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
-QColor Pill::fillColor() const {
-    if (inverse_)
+namespace {
+
+QColor pillFill(bool warn, bool inverse) {
+    if (inverse)
         return kv().heroBg;
-    return warn_ ? kv().noticeBg : kv().highlight;
+    return warn ? kv().noticeBg : kv().highlight;
+}
+
+QColor pillInk(bool warn, bool inverse) {
+    if (inverse)
+        return kvGold();
+    return warn ? kv().noticeInk : kv().ink;
+}
+
+} // namespace
+
+QColor Pill::fillColor() const {
+    return pillFill(warn_, inverse_);
 }
 
 QColor Pill::textColor() const {
-    if (inverse_)
-        return kvGold();
-    return warn_ ? kv().noticeInk : kv().ink;
+    return pillInk(warn_, inverse_);
+}
+
+QSize Pill::sizeFor(const QString& text) {
+    const QFontMetrics fm(pillFont());
+    return {fm.horizontalAdvance(text) + 16, fm.height() + 6};
 }
 
 QSize Pill::sizeHint() const {
-    const QFontMetrics fm(pillFont());
-    return {fm.horizontalAdvance(text_) + 16, fm.height() + 6};
+    return sizeFor(text_);
+}
+
+void Pill::paint(QPainter& painter, const QRect& rect, const QString& text, bool warn,
+                 bool inverse) {
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(pillFill(warn, inverse));
+    painter.drawRoundedRect(rect, 5, 5);
+    painter.setFont(pillFont());
+    painter.setPen(pillInk(warn, inverse));
+    painter.drawText(rect, Qt::AlignCenter, text);
+    painter.restore();
 }
 
 void Pill::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fillColor());
-    painter.drawRoundedRect(rect(), 5, 5);
-    painter.setFont(pillFont());
-    painter.setPen(textColor());
-    painter.drawText(rect(), Qt::AlignCenter, text_);
+    paint(painter, rect(), text_, warn_, inverse_);
 }
 
 } // namespace korvane

@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QWidget>
 
+class QPainter;
+
 namespace korvane {
 
 // A palette role: which colour of kv() a control paints with. Read at paint time, so a change of
@@ -122,6 +124,12 @@ public:
     QString text() const { return text_; }
     QColor fillColor() const;
     QColor textColor() const;
+
+    // The size of a pill of `text`, and a pill painted into `rect`: for lists that paint their
+    // rows instead of holding a widget per row.
+    static QSize sizeFor(const QString& text);
+    static void paint(QPainter& painter, const QRect& rect, const QString& text, bool warn = false,
+                      bool inverse = false);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/date_time.h"
+#include "data/evaluation.h"
+#include "data/models.h"
+#include "ui/screens/dip_fields.h"
+#include "ui/widgets/page.h"
+
+#include <optional>
+
+class QVBoxLayout;
+
+namespace korvane {
+
+class DateTimeButtons;
+class KvButton;
+class KvLabel;
+class LabeledTextField;
+class NoticeBox;
+class StoreNotifier;
+
+// Corrects or deletes one stored reading: its date and time, dip, temperature and density
+// against what was stored, the old and the new evaluation side by side, an optional reason. A
+// correction keeps the reading's identity (and its WCF offset) and marks it edited, so the stock,
+// the reports and a receipt that uses the reading follow it. Nothing reaches the store before
+// "Save changes" or a confirmed "Delete"; leaving by the back square drops the edits.
+class EditReadingScreen : public Page {
+public:
+    EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading reading,
+                      QWidget* parent = nullptr);
+
+    // The fields as they stand: what they read, its evaluation and the volume it stands for.
+    struct Now {
+        DipInput input;
+        std::optional<ReadingResult> result;
+        std::optional<double> volume;
+    };
+    Now _now() const;
+    // Nothing that is stored would change: dip, temperature, density (within 1e-6 kg/m³, so a
+    // stored 851.2 shown as 0.8512 g/cm³ counts as the same) and time.
+    bool _unchanged(const DipInput& input) const;
+    bool canSave() const;
+
+    void refresh() override;
+    void _save();
+    void _delete();
+
+    DateTime at() const { return _at; }
+    void setAt(const DateTime& at);
+    const Reading& original() const { return _orig; }
+    DipFieldsView* fieldsView() const { return view_; }
+    KvButton* saveButton() const { return save_; }
+    KvButton* deleteButton() const { return delete_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    class CompareRow;
+
+    // Whether the page is still on its stack (a dialog answered late may find it gone).
+    bool onStack() const;
+
+    StoreNotifier& notifier_;
+    Tank tank_;
+    const Reading _orig; // as the store held it when the editor opened
+    DipFields _f;
+    DateTime _at;
+    // The reading was taken out of the store's memory by a deletion whose write failed: a save
+    // then puts it back instead of updating nothing.
+    bool deleteUnwritten_ = false;
+    bool shownOnce_ = false;
+
+    DateTimeButtons* time_;
+    DipFieldsView* view_;
+    LabeledTextField* reason_;
+    QWidget* warnings_;
+    QVBoxLayout* warningsLayout_;
+    CompareRow* volume_;
+    CompareRow* density15_;
+    CompareRow* vcf_;
+    CompareRow* wcf_;
+    CompareRow* mass_;
+    NoticeBox* notice_;
+    KvButton* delete_;
+    KvButton* save_;
+};
+
+} // namespace korvane

@@ -1,0 +1,149 @@
+#include "ui/screens/history_screen.h"
+
+#include "data/store.h"
+#include "ui/screens/dip_round_screen.h"
+#include "ui/screens/edit_reading_screen.h"
+#include "ui/screens/reading_list.h"
+#include "ui/screens/tank_editor.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
+#include "ui/text.h"
+#include "ui/theme.h"
+#include "ui/widgets/buttons.h"
+#include "ui/widgets/labels.h"
+
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace korvane {
+
+HistoryScreen::HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidget* parent)
+    : Page(QString(), QStringLiteral("History"), parent), notifier_(notifier),
+      tankId_(std::move(tankId)) {
+    setObjectName(QStringLiteral("historyScreen"));
+    setBackButton(false);
+    auto* details = new SquareIconButton(
+        QStringLiteral("tune"), [this] { _openTankDetails(); }, QStringLiteral("Tank details"));
+    details->setObjectName(QStringLiteral("tankDetailsButton"));
+    header()->setTrailing(details);
+
+    // The list scrolls itself (it paints only the tiles on screen); the page's own scroll area
+    // just holds it at the height of the window, so it is no stop on the Tab round.
+    scrollArea()->setFocusPolicy(Qt::NoFocus);
+    scrollArea()->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QVBoxLayout* body = bodyLayout();
+    delete body->takeAt(body->count() - 1); // the closing stretch: the list takes the room
+    body->setContentsMargins(20, 8, 20, 0);
+    list_ = new ReadingListView;
+    list_->setMinimumHeight(120);
+    list_->setOnOpen([this](const std::string& id) { _openReading(id); });
+    body->addWidget(list_, 1);
+    notFound_ = new KvLabel(QStringLiteral("Tank not found."), &KvPalette::muted);
+    notFound_->setObjectName(QStringLiteral("tankNotFound"));
+    notFound_->setFont(sansFont(14));
+    notFound_->setAlignment(Qt::AlignCenter);
+    notFound_->hide();
+    body->addWidget(notFound_, 1);
+
+    showNewDip(true);
+
+    connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
+    refresh();
+}
+
+void HistoryScreen::refresh() {
+    const AppStore& store = notifier_.store();
+    const Tank* tank = store.tankById(tankId_);
+    header()->trailing()->setVisible(tank != nullptr);
+    list_->setVisible(tank != nullptr);
+    notFound_->setVisible(tank == nullptr);
+    showNewDip(tank != nullptr);
+    if (!tank) {
+        header()->setTitle({});
+        return;
+    }
+    header()->setTitle(qs(tank->name));
+    newDip_->setEnabled(tank->chart.has_value());
+
+    const std::vector<const Reading*> readings = store.readingsOf(tankId_);
+    std::vector<ReadingListModel::Item> items;
+    items.reserve(readings.size());
+    for (const Reading* reading : readings) {
+        QString pill;
+        if (!reading->tag.empty()) {
+            const Receipt* receipt = store.receiptOfReading(*reading);
+            const QString word = receipt && receipt->kind == ReceiptKind::transfer
+                                     ? QStringLiteral("TRANSFER")
+                                     : QStringLiteral("RECEIPT");
+            if (reading->tag == kTagReceiptBefore)
+                pill = word + QStringLiteral(" · BEFORE");
+            else if (reading->tag == kTagReceiptAfter)
+                pill = word + QStringLiteral(" · AFTER");
+        }
+        items.push_back({*reading, pill});
+    }
+    const QString help = readings.empty()
+                             ? QStringLiteral("No readings yet. Take the first dip below.")
+                             : QStringLiteral("Select a reading to correct or delete it. Values "
+                                              "in MT @15 °C.");
+
+    ReadingListModel* model = list_->readingModel();
+    const std::optional<ReadingListView::Anchor> anchor = list_->anchor();
+    const ReadingListModel::Item* current = model->item(list_->currentIndex().row());
+    const std::string currentId = current ? current->reading.id : std::string();
+    if (model->setContent(*tank, std::move(items), help)) {
+        // The rows were made anew: the current reading and the scroll position come back to
+        // the readings they were on.
+        if (const int row = model->rowOf(currentId); row >= 0)
+            list_->setCurrentIndex(model->index(row));
+        if (anchor)
+            list_->restore(*anchor);
+    }
+}
+
+void HistoryScreen::showNewDip(bool show) {
+    if (show == (newDip_ != nullptr))
+        return;
+    if (!show) {
+        setActionBar(nullptr);
+        newDip_ = nullptr;
+        return;
+    }
+    newDip_ = new KvButton(KvButton::Kind::Primary, QStringLiteral("New dip for this tank"));
+    newDip_->setObjectName(QStringLiteral("newDipButton"));
+    newDip_->setLeadingIcon(QStringLiteral("add"));
+    newDip_->setAutoDefault(false);
+    connect(newDip_, &QPushButton::clicked, this, [this] { _newDip(); });
+    setActionBar(newDip_, true);
+    setTabOrder(list_, newDip_);
+}
+
+void HistoryScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    // Opened from the keyboard, the arrows go through the readings at once.
+    if (!shownOnce_) {
+        shownOnce_ = true;
+        list_->setFocus(Qt::TabFocusReason);
+    }
+}
+
+void HistoryScreen::_openReading(const std::string& readingId) {
+    const AppStore& store = notifier_.store();
+    const Tank* tank = store.tankById(tankId_);
+    const Reading* reading = tank ? store.readingById(tankId_, readingId) : nullptr;
+    if (reading)
+        openPage(this, new EditReadingScreen(notifier_, *tank, *reading));
+}
+
+void HistoryScreen::_openTankDetails() {
+    if (const Tank* tank = notifier_.store().tankById(tankId_))
+        openPage(this, new AddTankScreen(notifier_, *tank, false));
+}
+
+void HistoryScreen::_newDip() {
+    const Tank* tank = notifier_.store().tankById(tankId_);
+    if (tank && tank->chart)
+        openPage(this, new DipRoundScreen(notifier_, {tankId_}));
+}
+
+} // namespace korvane

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ui/widgets/page.h"
+
+#include <string>
+
+namespace korvane {
+
+class KvButton;
+class KvLabel;
+class ReadingListView;
+class StoreNotifier;
+
+// Every reading of one tank, newest first under day headings; a reading opens the reading
+// editor. From here also the tank's details and a single new dip for the tank. It holds nothing
+// but the tank's id and follows every change the store announces, keeping its scroll position
+// while the readings on screen stay.
+class HistoryScreen : public Page {
+public:
+    HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidget* parent = nullptr);
+
+    void refresh() override;
+
+    // Opens the reading editor for the tank's reading with this id.
+    void _openReading(const std::string& readingId);
+    void _openTankDetails();
+    void _newDip();
+
+    ReadingListView* list() const { return list_; }
+    KvButton* newDipButton() const { return newDip_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    // Puts the new-dip button in the bar at the bottom, or takes the bar away.
+    void showNewDip(bool show);
+
+    StoreNotifier& notifier_;
+    std::string tankId_;
+    ReadingListView* list_;
+    KvLabel* notFound_;
+    KvButton* newDip_ = nullptr;
+    bool shownOnce_ = false;
+};
+
+} // namespace korvane
