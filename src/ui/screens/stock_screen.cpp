@@ -5,6 +5,7 @@
 #include "data/trends.h"
 #include "engine/rounding.h"
 #include "ui/screens/dip_round_screen.h"
+#include "ui/screens/history_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
@@ -645,9 +646,7 @@ void StockScreen::_openRound() {
 }
 
 void StockScreen::_openHistory(const std::string& tankId) {
-    // The tank's history comes later; until then a tap opens the tank itself.
-    if (const Tank* tank = notifier_.store().tankById(tankId))
-        openPage(this, new AddTankScreen(notifier_, *tank, false));
+    openPage(this, new HistoryScreen(notifier_, tankId));
 }
 
 } // namespace korvane

@@ -53,7 +53,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // Opens the tank (its editor for now; its history once there is one).
+    // Opens the tank's history.
     void _openHistory(const std::string& tankId);
     QWidget* _emptyCard(const QString& name, const QString& title, const QString& text,
                         const QString& button, std::function<void()> action);
