@@ -22,8 +22,13 @@ std::optional<double> ifFinite(double value) {
 
 ReadingResult ReadingResult::evaluate(std::optional<double> volume, double deadStockMt, double dens,
                                       double temp, double wcfOffset) {
+    return withDensity(DensityCalculator::calculate(dens, temp), volume, deadStockMt, wcfOffset);
+}
+
+ReadingResult ReadingResult::withDensity(DensityResult density, std::optional<double> volume,
+                                         double deadStockMt, double wcfOffset) {
     ReadingResult result;
-    result.density = DensityCalculator::calculate(dens, temp);
+    result.density = std::move(density);
     result.deadStockMt = deadStockMt;
     result.quantity = Quantity::of(result.density, volume, wcfOffset);
     return result;

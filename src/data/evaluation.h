@@ -20,6 +20,10 @@ struct ReadingResult {
 
     static ReadingResult evaluate(std::optional<double> volume, double deadStockMt, double dens,
                                   double temp, double wcfOffset);
+    // The same from a density result already worked out for the reading's density and
+    // temperature (by code that meets the same pair many times).
+    static ReadingResult withDensity(DensityResult density, std::optional<double> volume,
+                                     double deadStockMt, double wcfOffset);
     // With the WCF offset stored in the reading, not the plant's present one.
     static ReadingResult of(const Reading& reading, const Tank& tank);
 

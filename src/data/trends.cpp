@@ -4,6 +4,7 @@
 #include "data/store.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <string_view>
 #include <unordered_map>
@@ -50,6 +51,32 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading*
     }
     return spans;
 }
+
+// The density results of one computation by observed density and temperature: a site's
+// readings repeat few pairs (a delivery's density, a thermometer read to 0.25 °C), and the
+// tables' procedure is the dear part of evaluating a reading.
+class DensityMemo {
+public:
+    ReadingResult evaluate(const Reading& reading, const Tank& tank) {
+        const Key key{std::bit_cast<std::uint64_t>(reading.dens),
+                      std::bit_cast<std::uint64_t>(reading.temp)};
+        auto it = results_.find(key);
+        if (it == results_.end())
+            it = results_.emplace(key, DensityCalculator::calculate(reading.dens, reading.temp))
+                     .first;
+        return ReadingResult::withDensity(it->second, reading.vol, tank.deadStockMt,
+                                          reading.wcfOff);
+    }
+
+private:
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+        }
+    };
+    std::unordered_map<Key, DensityResult, Hash> results_;
+};
 
 } // namespace
 
@@ -185,6 +212,7 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
     if (firstAt == INT64_MAX)
         return series;
 
+    DensityMemo memo;
     const LocalFields start = DateTime::fromMicros(firstAt).localFields();
     for (int offset = 0;; ++offset) {
         const DateTime end =
@@ -197,7 +225,7 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
                 ++sweep.next;
             if (sweep.next != before) {
                 const ReadingResult result =
-                    ReadingResult::of(*sweep.readings[sweep.next - 1], *sweep.tank);
+                    memo.evaluate(*sweep.readings[sweep.next - 1], *sweep.tank);
                 sweep.mass = result.quantity ? result.quantity->metricTons : 0.0;
                 sweep.usable = result.usableMt().value_or(0.0);
             }
@@ -209,9 +237,21 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
             break;
     }
 
-    for (const Receipt* receipt : store.activeReceipts()) {
-        if (const Reading* after = store.readingById(receipt->tankId, receipt->after))
-            series.events.push_back({after->at.micros(), receipt->kind == ReceiptKind::receipt});
+    // Each receipt at its after reading, found in one pass over the readings already at hand
+    // (looking each one up by id would scan a tank's readings once per receipt).
+    std::unordered_map<std::string_view, const Receipt*> byAfter;
+    const Plant* plant = store.activePlant();
+    for (const Receipt& receipt : store.receipts()) {
+        if (plant && receipt.plantId == plant->id)
+            byAfter.emplace(receipt.after, &receipt);
+    }
+    for (const Sweep& sweep : sweeps) {
+        for (const Reading* reading : sweep.readings) {
+            const auto it = byAfter.find(reading->id);
+            if (it != byAfter.end() && it->second->tankId == reading->tankId)
+                series.events.push_back(
+                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+        }
     }
     std::sort(series.events.begin(), series.events.end(),
               [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
@@ -239,11 +279,18 @@ TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
             series.points.push_back({reading->at.micros(), result.quantity->metricTons,
                                      result.usableMt().value_or(0.0)});
     }
+    std::unordered_map<std::string_view, const Receipt*> byAfter;
     for (const Receipt& receipt : store.receipts()) {
-        if (receipt.tankId != tankId)
-            continue;
-        if (const Reading* after = store.readingById(tankId, receipt.after))
-            series.events.push_back({after->at.micros(), receipt.kind == ReceiptKind::receipt});
+        if (receipt.tankId == tankId)
+            byAfter.emplace(receipt.after, &receipt);
+    }
+    if (!byAfter.empty()) {
+        for (const Reading* reading : readings) {
+            const auto it = byAfter.find(reading->id);
+            if (it != byAfter.end())
+                series.events.push_back(
+                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+        }
     }
     std::sort(series.events.begin(), series.events.end(),
               [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });

@@ -35,10 +35,32 @@ QPen totalPen() {
     return QPen(kv().accent, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
+// Thinner than the total and a shade toward the card, so that the total stays in front. Opaque:
+// the line is painted as separate segments, whose ends would darken where they overlap.
 QPen usablePen() {
-    QPen pen(kv().accentInk, 1.25);
-    pen.setDashPattern({4, 3});
-    return pen;
+    const QColor ink = kv().accentInk;
+    const QColor card = kv().surface;
+    const auto mix = [](int a, int b) { return (a * 3 + b * 2) / 5; };
+    const QColor colour(mix(ink.red(), card.red()), mix(ink.green(), card.green()),
+                        mix(ink.blue(), card.blue()));
+    return QPen(colour, 1.25, Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin);
+}
+
+// A line of many points, painted quickly: as separate segments with a pen of the same width in
+// device pixels. Stroked as one polyline, ten years of a tank's fills and draws (a zigzag of
+// hundreds of full-height strokes) take Qt's stroker a hundred times as long.
+void drawSegments(QPainter& painter, const QPolygonF& points, QPen pen, double dpr) {
+    if (points.size() < 2)
+        return;
+    pen.setWidthF(pen.widthF() * dpr);
+    pen.setCosmetic(true);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    QVector<QLineF> lines;
+    lines.reserve(points.size() - 1);
+    for (qsizetype i = 1; i < points.size(); ++i)
+        lines.append(QLineF(points[i - 1], points[i]));
+    painter.drawLines(lines);
 }
 
 // The key of the two lines, painted from the palette like the lines themselves.
@@ -444,11 +466,9 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
     painter.save();
     painter.setClipRect(f.plot.adjusted(0, -2, 0, 2));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(usablePen());
-    painter.drawPolyline(line(usables_).first);
+    drawSegments(painter, line(usables_).first, usablePen(), dpr);
     const auto [massLine, massCount] = line(masses_);
-    painter.setPen(totalPen());
-    painter.drawPolyline(massLine);
+    drawSegments(painter, massLine, totalPen(), dpr);
     painted_ = massCount;
     painter.restore();
 
