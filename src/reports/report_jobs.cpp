@@ -11,22 +11,33 @@
 
 namespace korvane {
 
+ReportFile makeDailyStockPdf(const DailyStockReportData& data, const ReportFonts& fonts) {
+    return {buildDailyStockPdf(data, fonts), "Daily_Stock_Report_" + fmtDate(data.date) + ".pdf",
+            kPdfMimeType};
+}
+
+ReportFile makeDailyStockXlsx(const DailyStockReportData& data) {
+    return {buildDailyStockXlsx(data), data.fileStem() + ".xlsx", kXlsxMimeType};
+}
+
+ReportFile makeReceiptPdf(const ReceiptReportData& data, const ReportFonts& fonts) {
+    return {buildReceiptPdf(data, fonts), data.fileStem() + ".pdf", kPdfMimeType};
+}
+
+ReportFile makeReceiptXlsx(const ReceiptReportData& data) {
+    return {buildReceiptXlsx(data), data.fileStem() + ".xlsx", kXlsxMimeType};
+}
+
 ReportFile makeDailyStockReport(const AppStore& store, const DateTime& date, bool pdf) {
     const auto data = DailyStockReportData::fromStore(store, date);
-    if (pdf) {
-        return {buildDailyStockPdf(data, loadReportFonts()),
-                "Daily_Stock_Report_" + fmtDate(data.date) + ".pdf", kPdfMimeType};
-    }
-    return {buildDailyStockXlsx(data), data.fileStem() + ".xlsx", kXlsxMimeType};
+    return pdf ? makeDailyStockPdf(data, loadReportFonts()) : makeDailyStockXlsx(data);
 }
 
 ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf) {
     const auto data = ReceiptReportData::fromStore(store, receipt);
     if (!data)
         throw ReportError("the readings of this record are incomplete");
-    if (pdf)
-        return {buildReceiptPdf(*data, loadReportFonts()), data->fileStem() + ".pdf", kPdfMimeType};
-    return {buildReceiptXlsx(*data), data->fileStem() + ".xlsx", kXlsxMimeType};
+    return pdf ? makeReceiptPdf(*data, loadReportFonts()) : makeReceiptXlsx(*data);
 }
 
 bool shareDailyStock(const AppStore& store, const DateTime& date, bool pdf) {

@@ -9,6 +9,9 @@
 namespace korvane {
 
 class AppStore;
+struct DailyStockReportData;
+struct ReceiptReportData;
+struct ReportFonts;
 
 inline constexpr std::string_view kPdfMimeType = "application/pdf";
 inline constexpr std::string_view kXlsxMimeType =
@@ -24,6 +27,14 @@ struct ReportFile {
 // The daily stock report of the calendar day of `date`, as a PDF or a workbook. PDFs need a
 // QGuiApplication (for the fonts).
 ReportFile makeDailyStockReport(const AppStore& store, const DateTime& date, bool pdf);
+
+// The same files laid out from figures already taken from the store. They read nothing else, so
+// they may run on a worker thread while the store goes on; the fonts come from loadReportFonts,
+// which is called on the GUI thread.
+ReportFile makeDailyStockPdf(const DailyStockReportData& data, const ReportFonts& fonts);
+ReportFile makeDailyStockXlsx(const DailyStockReportData& data);
+ReportFile makeReceiptPdf(const ReceiptReportData& data, const ReportFonts& fonts);
+ReportFile makeReceiptXlsx(const ReceiptReportData& data);
 
 // The report of one receipt or transfer. Raises ReportError "the readings of this record are
 // incomplete" when its tank or a reading is gone, and one that says so when its quantity is zero

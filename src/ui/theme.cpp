@@ -212,6 +212,7 @@ QPushButton[kvRole="tonal"] {
 QPushButton[kvRole="tonal"]:hover { background-color: @noticeBg; }
 QPushButton[kvRole="tonal"]:disabled { background-color: @divider; color: @muted; }
 QPushButton[kvSize="compact"] { min-height: 40px; max-height: 40px; padding: 0 16px; }
+QPushButton[kvRole="tonal"][kvSize="bar"] { min-height: 52px; }
 QPushButton[kvRole="primary"][kvSize="compact"], QPushButton[kvRole="tonal"][kvSize="compact"],
 QPushButton[kvRole="text"][kvSize="compact"] { border: 2px solid transparent; }
 QPushButton[kvRole="segment"] {
@@ -236,6 +237,7 @@ QTableView, QTreeView, QListView {
     background-color: @surface; color: @ink; border: none; gridline-color: @divider;
     selection-background-color: @highlight; selection-color: @ink;
 }
+QListView[kvRole="tiles"] { background-color: transparent; }
 QHeaderView::section {
     background-color: @tableHead; color: @ink; border: none; border-bottom: 1px solid @divider;
     padding: 6px 8px; font-weight: 600;

@@ -1,9 +1,14 @@
 #include "data/store.h"
+#include "reports/deliver.h"
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/dip_round_screen.h"
+#include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/method_screens.h"
+#include "ui/screens/new_receipt_screen.h"
+#include "ui/screens/receipt_detail_screen.h"
+#include "ui/screens/report_screens.h"
 #include "ui/screens/settings_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/stock_screen.h"
@@ -153,6 +158,27 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          },
          {"backButton", "pageScroll", "pick-date", "pick-time", "dipField", "temperatureField",
           "densityField", "skipButton", "saveButton"}},
+        {"new receipt",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             return new NewReceiptScreen(k.notifier);
+         },
+         {"backButton", "pageScroll", "kindReceipt", "tankBox", "partyField", "carrierField",
+          "referenceField", "formNoField", "pick-date", "pick-time", "dipField", "temperatureField",
+          "densityField", "pick-date", "pick-time", "dipField", "temperatureField", "densityField",
+          "statedField"}},
+        {"receipt detail",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             Reading before = records::reading("b", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+             before.dip = 10;
+             Reading after = records::reading("a", "t1", DateTime::local(2024, 1, 2, 9, 0), 200);
+             after.dip = 20;
+             k.store->saveReceipt(records::receipt("r", "p1", "t1", "b", "a"), after, before);
+             return new ReceiptDetailScreen(k.notifier, "r");
+         },
+         {"backButton", "deleteButton", "pageScroll", "pdfButton", "excelButton",
+          "correctBeforeButton", "correctAfterButton"}},
         {"stock",
          [tank](Keyboard& k) {
              auto* screen = new StockScreen(k.notifier);
@@ -175,6 +201,25 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          },
          {"dayChip", "pageScroll", "range30", "trendCanvas", "manageTanksButton", "tableRowCarried",
           "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
+        {"reports",
+         [tank](Keyboard& k) {
+             auto* screen = new ReportsScreen(k.notifier);
+             // Saved after the page is built: the list is read anew.
+             k.store->saveTank(tank);
+             k.store->saveReceipt(
+                 records::receipt("x1", "p1", "t1", "b1", "a1"),
+                 records::reading("a1", "t1", DateTime::local(2024, 1, 2, 9, 0), 200),
+                 records::reading("b1", "t1", DateTime::local(2024, 1, 2, 8, 0), 100));
+             return screen;
+         },
+         {"pageScroll", "dailyReportCard", "newReceiptButton", "receiptView"}},
+        {"daily report",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             k.store->addReading(records::reading("r1", "t1", Clock::now()));
+             return new DailyReportScreen(k.notifier);
+         },
+         {"backButton", "pageScroll", "dateChip", "pdfButton", "excelButton"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -197,6 +242,11 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
     store->saveTank(tank);
     store->saveTank(records::tank("t2", "p1", "T2", records::straightChart(3, 10, 100)));
     const auto none = [](Page*) {};
+    int exports = 0;
+    const SeamScope saveDialog = saveDialogSeam().replace([&exports](const SaveRequest&) {
+        ++exports;
+        return std::optional<std::string>();
+    });
     const struct {
         const char* name;
         std::function<Page*(Keyboard&)> make;
@@ -240,6 +290,25 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
              type(p, "densityField", QStringLiteral("850"));
          },
          [](Keyboard& k) { return k.store->readingsOf("t1").size() == 1; }, true},
+        {"new receipt", [](Keyboard& k) { return new NewReceiptScreen(k.notifier); }, false,
+         "statedField", none,
+         [](Page* p) {
+             auto* screen = dynamic_cast<NewReceiptScreen*>(p);
+             // T2: the round above left T1 a reading of this minute, no time for a Before.
+             QTest::keyClick(part(p, "tankBox"), Qt::Key_Down);
+             for (auto [section, dip] : {std::pair{screen->beforeSection(), "10"},
+                                         std::pair{screen->afterSection(), "20"}}) {
+                 type(section, "dipField", QString::fromLatin1(dip));
+                 type(section, "temperatureField", QStringLiteral("15"));
+                 type(section, "densityField", QStringLiteral("850"));
+             }
+         },
+         [](Keyboard& k) { return k.store->receipts().size() == 1; }, true},
+        {"receipt detail",
+         [](Keyboard& k) {
+             return new ReceiptDetailScreen(k.notifier, k.store->receipts().front().id);
+         },
+         false, nullptr, nullptr, none, nullptr, true},
         {"round summary",
          [](Keyboard& k) {
              return new RoundSummaryScreen(k.notifier, {"t1"}, {{"t1", false}},
@@ -252,6 +321,22 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
          "temperatureField", nullptr, none, nullptr, false},
         {"stock", [](Keyboard& k) { return new StockScreen(k.notifier); }, true, nullptr, nullptr,
          none, nullptr, false},
+        {"reports", [](Keyboard& k) { return new ReportsScreen(k.notifier); }, true, nullptr,
+         nullptr, none, nullptr, false},
+        // Without a reading there is nothing to export; with one, Enter saves the PDF.
+        {"daily report", [](Keyboard& k) { return new DailyReportScreen(k.notifier); }, false,
+         nullptr,
+         [this](Page*) {
+             for (const char* id : {"t1", "t2"}) {
+                 std::vector<Reading> readings;
+                 for (const Reading* r : store->readingsOf(id))
+                     readings.push_back(*r);
+                 for (const Reading& r : readings)
+                     store->deleteReading(r);
+             }
+         },
+         [this](Page*) { store->addReading(records::reading("r9", "t1", Clock::now())); },
+         [&exports](Keyboard&) { return exports == 1; }, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,6 +457,40 @@ TEST_F(Keyboard, TrendSpanAndCursorFollowTheArrows) {
         press(step.key);
         EXPECT_EQ(plot->cursorText(), QString::fromUtf8(step.shows));
     }
+}
+
+// A correction made from the receipt's page by keyboard comes back to the button it left from,
+// though the page has been rebuilt with the corrected figures.
+TEST_F(Keyboard, ACorrectionReturnsToItsButton) {
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(3, 10, 100)));
+    Reading before = records::reading("b", "t1", DateTime::local(2024, 1, 2, 8, 0), 100);
+    before.dip = 10;
+    Reading after = records::reading("a", "t1", DateTime::local(2024, 1, 2, 9, 0), 200);
+    after.dip = 20;
+    store->saveReceipt(records::receipt("r", "p1", "t1", "b", "a"), after, before);
+    QWidget* detail = open(new ReceiptDetailScreen(notifier, "r"));
+    part(detail, "correctAfterButton")->setFocus();
+    press(Qt::Key_Return);
+    settle();
+    auto* editor = dynamic_cast<EditReadingScreen*>(stack.top());
+    ASSERT_NE(editor, nullptr);
+    type(editor, "dipField", QStringLiteral("15"));
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_EQ(stack.top(), detail);
+    EXPECT_EQ(store->readingById("t1", "a")->dip, 15);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("correctAfterButton"));
+
+    // Left without a change, the editor gives the focus back as well.
+    press(Qt::Key_Return);
+    settle();
+    ASSERT_NE(dynamic_cast<EditReadingScreen*>(stack.top()), nullptr);
+    press(Qt::Key_Escape);
+    settle();
+    ASSERT_EQ(stack.top(), detail);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("correctAfterButton"));
 }
 
 } // namespace

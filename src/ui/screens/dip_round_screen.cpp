@@ -25,13 +25,6 @@ namespace korvane {
 
 namespace {
 
-// The present moment with seconds and smaller parts dropped.
-DateTime nowToTheMinute() {
-    const DateTime now = Clock::now();
-    const LocalFields f = now.localFields();
-    return now.addMicros(-(static_cast<std::int64_t>(f.second) * 1'000'000 + f.microsecond));
-}
-
 // A round mark with a glyph in the fixed gold on the hero colour.
 class CheckCircle : public QWidget {
 public:

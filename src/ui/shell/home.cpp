@@ -4,6 +4,7 @@
 #include "data/version.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/method_screens.h"
+#include "ui/screens/report_screens.h"
 #include "ui/screens/settings_screen.h"
 #include "ui/screens/stock_screen.h"
 #include "ui/shell/desktop_window.h"
@@ -45,7 +46,6 @@ constexpr std::array<Destination, HomeTab::kCount> kDestinations{{
     {"Reports", "description", "Reports"},
     {"Settings", "tune", "Settings"},
 }};
-constexpr int kStock = 1;
 constexpr int kSettings = 3;
 
 // The content stack of the home that is showing; one home exists at a time.
@@ -88,12 +88,6 @@ private:
     KvRole role_;
 };
 
-QWidget* destinationPage(const Destination& destination) {
-    auto* page = new Page(QString::fromLatin1(destination.label));
-    page->setObjectName(QStringLiteral("page") + QString::fromLatin1(destination.name));
-    return page;
-}
-
 } // namespace
 
 HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
@@ -109,24 +103,15 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
     right->setSpacing(0);
     destinations_ = new QStackedWidget;
     destinations_->setObjectName(QStringLiteral("destinations"));
-    for (const Destination& destination : kDestinations) {
-        if (&destination == &kDestinations[0]) {
-            auto* calculator = new CalculatorScreen(notifier_);
-            calculator->setOnShowMethod([calculator] { openPage(calculator, new MethodScreen); });
-            calculator->setObjectName(QStringLiteral("page") +
-                                      QString::fromLatin1(destination.name));
-            destinations_->addWidget(calculator);
-        } else if (&destination == &kDestinations[kStock]) {
-            auto* stock = new StockScreen(notifier_);
-            stock->setObjectName(QStringLiteral("pageStock"));
-            destinations_->addWidget(stock);
-        } else if (&destination == &kDestinations[kSettings]) {
-            auto* settings = new SettingsScreen(notifier_);
-            settings->setObjectName(QStringLiteral("pageSettings"));
-            destinations_->addWidget(settings);
-        } else {
-            destinations_->addWidget(destinationPage(destination));
-        }
+    auto* calculator = new CalculatorScreen(notifier_);
+    calculator->setOnShowMethod([calculator] { openPage(calculator, new MethodScreen); });
+    const std::array<QWidget*, HomeTab::kCount> pages{calculator, new StockScreen(notifier_),
+                                                      new ReportsScreen(notifier_),
+                                                      new SettingsScreen(notifier_)};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i]->setObjectName(QStringLiteral("page") +
+                                QString::fromLatin1(kDestinations[i].name));
+        destinations_->addWidget(pages[i]);
     }
     content_ = new PageStack;
     content_->setObjectName(QStringLiteral("contentStack"));

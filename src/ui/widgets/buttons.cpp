@@ -4,8 +4,11 @@
 #include "ui/widgets/page.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QPainter>
+#include <QPixmap>
 #include <QStyleOptionButton>
 
 namespace korvane {
@@ -252,6 +255,51 @@ void SegmentedChoice::setCurrent(int index) {
 
 QAbstractButton* SegmentedChoice::segment(int index) const {
     return group_->button(index);
+}
+
+void SegmentedChoice::setIcons(const QStringList& glyphs) {
+    glyphs_ = glyphs;
+    paintIcons();
+}
+
+void SegmentedChoice::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    // A change of theme changes the label colours the glyphs follow.
+    if (!glyphs_.isEmpty() &&
+        (event->type() == QEvent::PaletteChange || event->type() == QEvent::StyleChange))
+        paintIcons();
+}
+
+void SegmentedChoice::paintIcons() {
+    constexpr int kGlyph = 16;
+    const qreal scale = devicePixelRatioF();
+    const auto glyph = [scale](const QString& name, const QColor& colour) {
+        QPixmap pixmap(QSize(kGlyph, kGlyph) * scale);
+        pixmap.setDevicePixelRatio(scale);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setFont(iconFont(kGlyph));
+        painter.setPen(colour);
+        painter.drawText(QRect(0, 0, kGlyph, kGlyph), Qt::AlignCenter, name);
+        return pixmap;
+    };
+    for (int i = 0; i < glyphs_.size(); ++i) {
+        QAbstractButton* button = group_->button(i);
+        if (!button)
+            continue;
+        if (glyphs_[i].isEmpty()) {
+            button->setIcon({});
+            continue;
+        }
+        // The segment's label is ink, gold when chosen, muted when disabled.
+        QIcon icon;
+        icon.addPixmap(glyph(glyphs_[i], kv().ink), QIcon::Normal, QIcon::Off);
+        icon.addPixmap(glyph(glyphs_[i], kvGold()), QIcon::Normal, QIcon::On);
+        icon.addPixmap(glyph(glyphs_[i], kv().muted), QIcon::Disabled, QIcon::Off);
+        icon.addPixmap(glyph(glyphs_[i], kv().muted), QIcon::Disabled, QIcon::On);
+        button->setIcon(icon);
+        button->setIconSize(QSize(kGlyph, kGlyph));
+    }
 }
 
 } // namespace korvane

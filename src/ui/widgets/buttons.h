@@ -92,10 +92,21 @@ public:
     QAbstractButton* segment(int index) const;
     // Runs after the user chooses another segment.
     void setOnChanged(std::function<void(int)> onChanged) { onChanged_ = std::move(onChanged); }
+    // Puts an icon glyph (a Material Icons ligature name) before each segment's label, in the
+    // label's colour: `glyphs` holds one per segment, an empty one for none.
+    void setIcons(const QStringList& glyphs);
+    QStringList icons() const { return glyphs_; }
+
+protected:
+    void changeEvent(QEvent* event) override;
 
 private:
+    // Draws the glyphs afresh in the colours of the theme showing.
+    void paintIcons();
+
     QButtonGroup* group_;
     std::function<void(int)> onChanged_;
+    QStringList glyphs_;
 };
 
 } // namespace korvane

@@ -77,6 +77,12 @@ NextAnswer<std::optional<QTime>, QTime>& TimePicker::answers() {
     return answers;
 }
 
+DateTime nowToTheMinute() {
+    const DateTime now = Clock::now();
+    const LocalFields f = now.localFields();
+    return now.addMicros(-(static_cast<std::int64_t>(f.second) * 1'000'000 + f.microsecond));
+}
+
 QDate localDate(const DateTime& at) {
     const LocalFields f = at.localFields();
     return {f.year, f.month, f.day};

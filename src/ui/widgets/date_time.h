@@ -40,6 +40,9 @@ public:
 // The earliest day any picker offers.
 inline const QDate kFirstPickableDate{2000, 1, 1};
 
+// The present moment with seconds and smaller parts dropped: where a new entry's time starts.
+DateTime nowToTheMinute();
+
 // The local calendar day of an instant, and the local midnight that starts a day.
 QDate localDate(const DateTime& at);
 DateTime startOfDate(QDate day);

@@ -102,7 +102,11 @@ void KvLabel::paintEvent(QPaintEvent*) {
         return;
     }
     // Lay the text out in lines ourselves so that the last allowed line can take the ellipsis.
-    QTextLayout layout(shown, font());
+    // A line break in the text ends its line there, as in a QLabel (the layout itself breaks only
+    // at the line separator, which takes the same one place in the text).
+    QString laidOut = shown;
+    laidOut.replace(QLatin1Char('\n'), QChar(QChar::LineSeparator));
+    QTextLayout layout(laidOut, font());
     layout.beginLayout();
     QList<QTextLine> lines;
     while (true) {
@@ -124,9 +128,9 @@ void KvLabel::paintEvent(QPaintEvent*) {
         y += std::max(0, r.height() - blockHeight);
     for (int i = 0; i < count; ++i) {
         const QTextLine& line = lines[i];
-        QString part = shown.mid(line.textStart(), line.textLength());
+        QString part = laidOut.mid(line.textStart(), line.textLength());
         if (i == count - 1 && count < lines.size())
-            part = fm.elidedText(shown.mid(line.textStart()), Qt::ElideRight, r.width());
+            part = fm.elidedText(laidOut.mid(line.textStart()), Qt::ElideRight, r.width());
         painter.drawText(QRect(r.left(), y, r.width(), fm.height()),
                          static_cast<int>(alignment() & Qt::AlignHorizontal_Mask) |
                              Qt::TextSingleLine,

@@ -84,13 +84,20 @@ bool ProgressOverlay::focusNextPrevChild(bool) {
     return true;
 }
 
-void runWithProgress(QWidget* context, const std::function<void()>& job) {
-    QPointer<ProgressOverlay> overlay;
-    QPointer<QWidget> focus;
-    if (context) {
-        focus = context->window()->focusWidget();
-        overlay = new ProgressOverlay(context->window());
-    }
+ProgressVeil::ProgressVeil(QWidget* context) {
+    if (!context)
+        return;
+    focus_ = context->window()->focusWidget();
+    overlay_ = new ProgressOverlay(context->window());
+}
+
+ProgressVeil::~ProgressVeil() {
+    delete overlay_.data();
+    if (focus_)
+        focus_->setFocus(Qt::OtherFocusReason);
+}
+
+void runOffUiThread(const std::function<void()>& job) {
     std::exception_ptr failure;
     QEventLoop loop;
     std::thread worker([&] {
@@ -105,11 +112,13 @@ void runWithProgress(QWidget* context, const std::function<void()>& job) {
     });
     loop.exec();
     worker.join();
-    delete overlay.data();
-    if (focus)
-        focus->setFocus(Qt::OtherFocusReason);
     if (failure)
         std::rethrow_exception(failure);
+}
+
+void runWithProgress(QWidget* context, const std::function<void()>& job) {
+    const ProgressVeil veil(context);
+    runOffUiThread(job);
 }
 
 } // namespace korvane

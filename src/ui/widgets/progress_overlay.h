@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -36,11 +37,41 @@ private:
     bool drawn_ = false;
 };
 
-// Runs `job` on a worker thread while a ProgressOverlay covers the window of `context` (none
-// without a context) and the window goes on painting, and returns when the job has ended. A
-// failure of the job is raised here, on the calling thread. The job must not touch widgets, nor
-// the store beyond what AppStore lets run on another thread (a restore's and an undo's steps,
-// a backup's document): it gets plain values in and hands plain values out.
+// A ProgressOverlay over the window of `context` for as long as this lives (none without a
+// context); when it ends, the focus goes back where it was. For work in several steps under one
+// veil, some on a worker (runOffUiThread), some on this thread (a dialog that asks where a file
+// goes).
+class ProgressVeil {
+public:
+    explicit ProgressVeil(QWidget* context);
+    ~ProgressVeil();
+    ProgressVeil(const ProgressVeil&) = delete;
+    ProgressVeil& operator=(const ProgressVeil&) = delete;
+
+    ProgressOverlay* overlay() const { return overlay_.data(); }
+
+private:
+    QPointer<ProgressOverlay> overlay_;
+    QPointer<QWidget> focus_;
+};
+
+// Runs `job` on a worker thread and returns when it has ended; meanwhile this thread goes on with
+// its events, so the window paints. A failure of the job is raised here, on the calling thread.
+// The job must not touch widgets, nor the store beyond what AppStore lets run on another thread
+// (a restore's and an undo's steps, a backup's document): it gets plain values in and hands plain
+// values out. Whatever the user could start meanwhile has to be held off by a veil.
+void runOffUiThread(const std::function<void()>& job);
+
+// The same for a job with a result.
+template <typename Job>
+auto offUiThread(Job&& job) {
+    std::optional<decltype(job())> result;
+    runOffUiThread([&] { result.emplace(std::forward<Job>(job)()); });
+    return std::move(*result);
+}
+
+// Runs `job` off the UI thread (as runOffUiThread) while a ProgressVeil covers the window of
+// `context`.
 void runWithProgress(QWidget* context, const std::function<void()>& job);
 
 // The same for a job with a result (or none).
