@@ -205,6 +205,13 @@ ReceiptTolerance ReceiptTolerance::of(const Receipt& receipt, const Tank& tank,
     return tolerance;
 }
 
+ReceiptTolerance ReceiptTolerance::of(const ReceiptResult& result, const Tank& tank) {
+    Receipt receipt;
+    receipt.kind = result.kind;
+    receipt.supplierMt = result.supplierMt;
+    return of(receipt, tank, result.before, result.after);
+}
+
 bool ReceiptTolerance::within(double differenceMt) const {
     // Both figures have 3 decimals; compared in thousandths so that a difference shown equal to
     // the tolerance is within it.

@@ -114,6 +114,8 @@ struct ReceiptTolerance {
 
     static ReceiptTolerance of(const Receipt& receipt, const Tank& tank, const Reading& before,
                                const Reading& after);
+    // The same for a result worked out already (a receipt still being entered).
+    static ReceiptTolerance of(const ReceiptResult& result, const Tank& tank);
     // Whether a difference lies within the tolerance (false without one).
     bool within(double differenceMt) const;
 };

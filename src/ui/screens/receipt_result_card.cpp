@@ -74,6 +74,23 @@ ReceiptResultCard::ReceiptResultCard(std::optional<ReceiptResult> result, Receip
     differenceLayout_->addWidget(pair(stated_, differenceValue_));
     addWidget(difference_);
 
+    tolerance_ = new QWidget;
+    tolerance_->setObjectName(QStringLiteral("receiptTolerance"));
+    auto* toleranceLine = new QHBoxLayout(tolerance_);
+    toleranceLine->setContentsMargins(0, 0, 0, 0);
+    toleranceLine->setSpacing(10);
+    toleranceValue_ = new KvLabel({}, &KvPalette::heroInk);
+    toleranceValue_->setObjectName(QStringLiteral("receiptToleranceValue"));
+    toleranceValue_->setFont(monoFont(13, 500));
+    toleranceLine->addWidget(toleranceValue_);
+    verdict_ = new KvLabel({}, &KvPalette::heroMuted);
+    verdict_->setObjectName(QStringLiteral("receiptToleranceVerdict"));
+    verdict_->setFont(sansFont(12, 600));
+    verdict_->setWordWrap(true);
+    toleranceLine->addWidget(verdict_, 1);
+    differenceLayout_->addWidget(tolerance_);
+    tolerance_->hide();
+
     setResult(std::move(result), kind);
 }
 
@@ -100,7 +117,9 @@ void ReceiptResultCard::setResult(std::optional<ReceiptResult> result, ReceiptKi
                : QStringLiteral("Enter both dips to see the quantity."));
     masses_->setVisible(result.has_value());
     const bool difference = result && result->differenceMt();
+    differenceMt_ = difference ? result->differenceMt() : std::nullopt;
     difference_->setVisible(difference);
+    tolerance_->hide();
     if (!result)
         return;
     before_->setValue(massText(result->beforeResult));
@@ -110,6 +129,20 @@ void ReceiptResultCard::setResult(std::optional<ReceiptResult> result, ReceiptKi
     stated_->labelLabel()->setText(partyLabel(kind));
     stated_->setValue(qs(fmtNum(*result->supplierMt, 3)) + QStringLiteral(" MT"));
     differenceValue_->setValue(differenceText(*result));
+}
+
+void ReceiptResultCard::setTolerance(std::optional<ReceiptTolerance> tolerance) {
+    if (!differenceMt_ || !tolerance || !tolerance->mt) {
+        tolerance_->hide();
+        return;
+    }
+    toleranceValue_->setText(QStringLiteral("\u00B1 ") + qs(fmtNum(*tolerance->mt, 3)) +
+                             QStringLiteral(" MT"));
+    const bool within = tolerance->within(*differenceMt_);
+    verdict_->setText(within ? QStringLiteral("Within measurement tolerance")
+                             : QStringLiteral("Beyond measurement tolerance"));
+    verdict_->setRole(within ? &KvPalette::heroMuted : &KvPalette::bad);
+    tolerance_->show();
 }
 
 } // namespace korvane
