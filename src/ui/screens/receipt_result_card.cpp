@@ -15,13 +15,13 @@ namespace korvane {
 namespace {
 
 // Two figures side by side, each taking half the width.
-QWidget* pair(LabeledValue* left, LabeledValue* right) {
+QWidget* pair(QWidget* left, QWidget* right) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(16);
-    line->addWidget(left, 1);
-    line->addWidget(right, 1);
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
     return row;
 }
 
@@ -71,24 +71,30 @@ ReceiptResultCard::ReceiptResultCard(std::optional<ReceiptResult> result, Receip
     stated_->setObjectName(QStringLiteral("receiptStated"));
     differenceValue_ = new LabeledValue(QStringLiteral("Difference"), {}, true, 14);
     differenceValue_->setObjectName(QStringLiteral("receiptDifferenceValue"));
-    differenceLayout_->addWidget(pair(stated_, differenceValue_));
     addWidget(difference_);
 
+    // Under the difference it qualifies, in the right half.
     tolerance_ = new QWidget;
     tolerance_->setObjectName(QStringLiteral("receiptTolerance"));
-    auto* toleranceLine = new QHBoxLayout(tolerance_);
-    toleranceLine->setContentsMargins(0, 0, 0, 0);
-    toleranceLine->setSpacing(10);
+    auto* toleranceColumn = new QVBoxLayout(tolerance_);
+    toleranceColumn->setContentsMargins(0, 0, 0, 0);
+    toleranceColumn->setSpacing(2);
     toleranceValue_ = new KvLabel({}, &KvPalette::heroInk);
     toleranceValue_->setObjectName(QStringLiteral("receiptToleranceValue"));
     toleranceValue_->setFont(monoFont(13, 500));
-    toleranceLine->addWidget(toleranceValue_);
+    toleranceColumn->addWidget(toleranceValue_);
     verdict_ = new KvLabel({}, &KvPalette::heroMuted);
     verdict_->setObjectName(QStringLiteral("receiptToleranceVerdict"));
     verdict_->setFont(sansFont(12, 600));
     verdict_->setWordWrap(true);
-    toleranceLine->addWidget(verdict_, 1);
-    differenceLayout_->addWidget(tolerance_);
+    toleranceColumn->addWidget(verdict_);
+    auto* differenceColumn = new QWidget;
+    auto* column = new QVBoxLayout(differenceColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(differenceValue_);
+    column->addWidget(tolerance_);
+    differenceLayout_->addWidget(pair(stated_, differenceColumn));
     tolerance_->hide();
 
     setResult(std::move(result), kind);
