@@ -236,6 +236,13 @@ std::vector<const Reading*> AppStore::readingsOf(const std::string& tankId) cons
     return result;
 }
 
+std::span<const Reading> AppStore::readingsAsEntered(const std::string& tankId) const {
+    const auto it = readings_.find(tankId);
+    if (it == readings_.end())
+        return {};
+    return it->second;
+}
+
 const Reading* AppStore::latestReading(const std::string& tankId,
                                        std::optional<DateTime> at) const {
     const auto it = readings_.find(tankId);

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     const Tank* tankById(const std::string& id) const;
     // Newest first.
     std::vector<const Reading*> readingsOf(const std::string& tankId) const;
+    // The same readings as they are held, in the order entered, not sorted: for code that
+    // walks all of them once and needs no order (or sorts only what it keeps).
+    std::span<const Reading> readingsAsEntered(const std::string& tankId) const;
     // The reading with the latest time not after `at` (any time when absent); of equal times
     // the one entered first.
     const Reading* latestReading(const std::string& tankId,

@@ -22,7 +22,7 @@ struct ReceiptSpan {
     std::string_view afterId;
 };
 
-std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading* const> readings,
+std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading> readings,
                                       std::span<const Receipt> receipts) {
     // The readings of the tank's receipts, looked up by id in one pass over the readings.
     std::unordered_map<std::string_view, std::int64_t> times;
@@ -34,10 +34,10 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading*
     }
     if (times.empty())
         return {};
-    for (const Reading* reading : readings) {
-        const auto it = times.find(reading->id);
+    for (const Reading& reading : readings) {
+        const auto it = times.find(reading.id);
         if (it != times.end())
-            it->second = reading->at.micros();
+            it->second = reading.at.micros();
     }
     std::vector<ReceiptSpan> spans;
     for (const Receipt& receipt : receipts) {
@@ -78,6 +78,23 @@ private:
     std::unordered_map<Key, DensityResult, Hash> results_;
 };
 
+// A tank's readings by time; of equal times in the order entered, or that order reversed.
+// Sorting their times with their places is cheaper than sorting the readings themselves.
+std::vector<const Reading*> inTimeOrder(std::span<const Reading> readings, bool firstEnteredLast) {
+    std::vector<std::pair<std::int64_t, std::ptrdiff_t>> order;
+    order.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const auto place = static_cast<std::ptrdiff_t>(i);
+        order.emplace_back(readings[i].at.micros(), firstEnteredLast ? -place : place);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<const Reading*> sorted;
+    sorted.reserve(order.size());
+    for (const auto& [at, place] : order)
+        sorted.push_back(&readings[static_cast<std::size_t>(place < 0 ? -place : place)]);
+    return sorted;
+}
+
 } // namespace
 
 std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<double> mtPerDay) {
@@ -93,42 +110,57 @@ std::int64_t wholeDaysLeft(double daysLeft) {
     return static_cast<std::int64_t>(std::floor(daysLeft + 1e-9));
 }
 
-Consumption tankConsumption(const Tank& tank, std::span<const Reading* const> readings,
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
                             std::optional<double> usableMt) {
     const std::int64_t cutOff = day.endOfLocalDay().micros();
+    // Newest first by time, of equal times the later entered first, so that reversed they run
+    // as entered.
     std::vector<std::pair<std::int64_t, std::size_t>> order;
     order.reserve(readings.size());
     for (std::size_t i = 0; i < readings.size(); ++i) {
-        if (readings[i]->at.micros() <= cutOff)
-            order.emplace_back(readings[i]->at.micros(), i);
+        if (readings[i].at.micros() <= cutOff)
+            order.emplace_back(readings[i].at.micros(), i);
     }
-    std::sort(order.begin(), order.end());
+    const auto newerFirst = [](const auto& a, const auto& b) { return a > b; };
 
     // The window: back from the last reading over the last kConsumptionDays days with readings.
-    std::size_t first = order.size();
-    std::int64_t dayStart = INT64_MAX;
-    int days = 0;
-    while (first > 0) {
-        const std::int64_t at = order[first - 1].first;
-        if (at < dayStart) {
-            if (++days > kConsumptionDays)
-                break;
-            dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
+    // Only the newest few are put in order: a guess at the window's size, doubled while the
+    // window runs past it.
+    std::size_t sorted = std::min<std::size_t>(order.size(), 4 * kConsumptionDays);
+    std::size_t taken = 0;
+    for (;;) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
+                          order.end(), newerFirst);
+        std::int64_t dayStart = INT64_MAX;
+        int days = 0;
+        taken = 0;
+        while (taken < sorted) {
+            const std::int64_t at = order[taken].first;
+            if (at < dayStart) {
+                if (++days > kConsumptionDays)
+                    break;
+                dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
+            }
+            ++taken;
         }
-        --first;
+        if (taken < sorted || sorted == order.size())
+            break;
+        sorted = std::min(order.size(), sorted * 2);
     }
+    order.resize(taken);
+    std::reverse(order.begin(), order.end());
 
     struct Mass {
         const Reading* reading;
         double mt;
     };
     std::vector<Mass> masses;
-    for (std::size_t i = first; i < order.size(); ++i) {
-        const Reading* reading = readings[order[i].second];
-        const ReadingResult result = ReadingResult::of(*reading, tank);
+    for (const auto& [at, index] : order) {
+        const Reading& reading = readings[index];
+        const ReadingResult result = ReadingResult::of(reading, tank);
         if (result.quantity)
-            masses.push_back({reading, result.quantity->metricTons});
+            masses.push_back({&reading, result.quantity->metricTons});
     }
     Consumption consumption;
     if (masses.size() < 2)
@@ -161,8 +193,7 @@ Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateT
     std::optional<double> usable;
     if (const Reading* reading = store.latestReading(tank.id, day.endOfLocalDay()))
         usable = ReadingResult::of(*reading, tank).usableMt();
-    const std::vector<const Reading*> readings = store.readingsOf(tank.id);
-    return tankConsumption(tank, readings, store.receipts(), day, usable);
+    return tankConsumption(tank, store.readingsAsEntered(tank.id), store.receipts(), day, usable);
 }
 
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
@@ -174,9 +205,8 @@ SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
         if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay()))
             tankUsable = ReadingResult::of(*reading, *tank).usableMt();
         usable += tankUsable.value_or(0.0);
-        const std::vector<const Reading*> readings = store.readingsOf(tank->id);
-        Consumption consumption =
-            tankConsumption(*tank, readings, store.receipts(), day, tankUsable);
+        Consumption consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
+                                                  store.receipts(), day, tankUsable);
         if (consumption.mtPerDay)
             rate = rate.value_or(0.0) + *consumption.mtPerDay;
         result.tanks.push_back(consumption);
@@ -198,10 +228,9 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
     std::int64_t firstAt = INT64_MAX;
     std::int64_t lastAt = through.micros();
     for (const Tank* tank : store.activeTanks()) {
-        // readingsOf is newest first and keeps the entry order among equal times; reversed, the
-        // last of each run of equal times is the first entered, the one stockOn takes.
-        std::vector<const Reading*> readings = store.readingsOf(tank->id);
-        std::reverse(readings.begin(), readings.end());
+        // In time order, and of equal times the first entered last: the one stockOn takes.
+        std::vector<const Reading*> readings =
+            inTimeOrder(store.readingsAsEntered(tank->id), /*firstEnteredLast=*/true);
         if (!readings.empty()) {
             firstAt = std::min(firstAt, readings.front()->at.micros());
             lastAt = std::max(lastAt, readings.back()->at.micros());
@@ -263,15 +292,8 @@ TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
     const Tank* tank = store.tankById(tankId);
     if (!tank)
         return series;
-    std::vector<const Reading*> readings = store.readingsOf(tankId);
-    std::reverse(readings.begin(), readings.end());
-    // Of equal times, as entered: the reversal put them last-entered first.
-    for (auto run = readings.begin(); run != readings.end();) {
-        const auto end = std::find_if(run, readings.end(),
-                                      [&](const Reading* r) { return r->at != (*run)->at; });
-        std::reverse(run, end);
-        run = end;
-    }
+    const std::vector<const Reading*> readings =
+        inTimeOrder(store.readingsAsEntered(tankId), /*firstEnteredLast=*/false);
     series.points.reserve(readings.size());
     for (const Reading* reading : readings) {
         const ReadingResult result = ReadingResult::of(*reading, *tank);

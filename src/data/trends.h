@@ -39,7 +39,7 @@ std::int64_t wholeDaysLeft(double daysLeft);
 
 // The consumption of one tank up to the end of `day`, from its readings (any order) and the
 // receipts (any tank; only the tank's count), with `usableMt` the usable mass in force that day.
-Consumption tankConsumption(const Tank& tank, std::span<const Reading* const> readings,
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
                             std::optional<double> usableMt);
 

@@ -46,6 +46,16 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
         fortnightAndMore.push_back(
             dip("d" + std::to_string(day), day, 8, 200 - (day <= 7 ? 3 * day : 14 + day)));
 
+    // Six dips a day for twenty days, falling 3 units a dip up to the 6th, 2 up to the 10th, then
+    // 1: the window (the 7th to the 20th) has more readings than the first guess at its size.
+    std::vector<Reading> sixADay;
+    int level = 2000;
+    for (int i = 0; i < 120; ++i) {
+        const int day = 1 + i / 6;
+        level -= i == 0 ? 0 : day <= 6 ? 3 : day <= 10 ? 2 : 1;
+        sixADay.push_back(dip("s" + std::to_string(i), day, 4 * (i % 6), level));
+    }
+
     const ConsumptionCase cases[] = {
         // Falls 2 + 1 before the delivery and 2 after it; the rise of day 5 counts as none. The
         // pairs r3→rx and rx→r4 straddle the receipt and count for neither fall nor time.
@@ -67,18 +77,18 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
          5 * kUnitMt / span},
         // Only the last 14 days with readings: 13 falls of one unit a day.
         {"fourteen days", fortnightAndMore, {}, kUnitMt},
+        // 83 pairs over 13⅚ days: 5 + 18 falls of 2 units on the 7th to 10th, 60 of 1 after.
+        {"many a day", sixADay, {}, (5 * 2 + 18 * 2 + 60) * kUnitMt / (83 * 4 / 24.0)},
         {"one reading", {dip("r1", 1, 8, 20)}, {}, std::nullopt},
         {"only rises", {dip("r1", 1, 8, 20), dip("r2", 2, 8, 21)}, {}, 0.0},
     };
     const Tank tank = records::tank("t1");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::vector<const Reading*> pointers;
-        for (const Reading& r : c.readings)
-            pointers.push_back(&r);
-        std::reverse(pointers.begin(), pointers.end()); // any order will do
+        std::vector<Reading> readings = c.readings;
+        std::reverse(readings.begin(), readings.end()); // any order will do
         const Consumption got =
-            tankConsumption(tank, pointers, c.receipts, DateTime::local(2024, 1, 25), 100.0);
+            tankConsumption(tank, readings, c.receipts, DateTime::local(2024, 1, 25), 100.0);
         ASSERT_EQ(got.mtPerDay.has_value(), c.mtPerDay.has_value());
         if (c.mtPerDay) {
             EXPECT_NEAR(*got.mtPerDay, *c.mtPerDay, 1e-9);
@@ -89,12 +99,9 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
 
 TEST(Consumption, CountsOnlyReadingsUpToTheDayAndGivesWholeDaysLeft) {
     const std::vector<Reading> week = deliveryWeek();
-    std::vector<const Reading*> pointers;
-    for (const Reading& r : week)
-        pointers.push_back(&r);
     // Up to day 2 only the fall of day 1→2 is seen: 2 units in one day.
     const Consumption early =
-        tankConsumption(records::tank("t1"), pointers, {}, DateTime::local(2024, 1, 2, 6), 50.0);
+        tankConsumption(records::tank("t1"), week, {}, DateTime::local(2024, 1, 2, 6), 50.0);
     ASSERT_TRUE(early.mtPerDay);
     EXPECT_NEAR(*early.mtPerDay, 2 * kUnitMt, 1e-9);
     ASSERT_TRUE(early.daysLeft);
