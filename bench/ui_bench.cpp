@@ -53,8 +53,11 @@ void CalculatorKeystrokeToRepaint(benchmark::State& state) {
 }
 BENCHMARK(CalculatorKeystrokeToRepaint)->Unit(benchmark::kMillisecond);
 
-// The large demo site in a store in memory, made on first use.
-AppStore& largeSite() {
+} // namespace
+
+// The large demo site in a store in memory, made on first use (ui_bench_history.cpp uses it too).
+korvane::AppStore& largeSite() {
+    using namespace korvane;
     static const std::unique_ptr<AppStore> store = [] {
         auto made = AppStore::open(std::make_unique<MemoryBackend>());
         made->restoreBackup(BackupInfo::parse(
@@ -63,6 +66,10 @@ AppStore& largeSite() {
     }();
     return *store;
 }
+
+namespace {
+
+using namespace korvane;
 
 // A keystroke in the dip field of the busiest tank's round: the fields read again, compared with
 // the tank's latest of some 7,300 readings, the result card evaluated, the page painted.

@@ -119,7 +119,8 @@ TEST_F(History, ReadingsUnderTheirDaysAndACorrectionMovesOne) {
               QStringList({kHelp, QStringLiteral("04-MAR-24"), QStringLiteral("c "),
                            QStringLiteral("a EDITED 05-MAR-24 09:30"), QStringLiteral("b ")}));
     EXPECT_EQ(tile("a"), QStringLiteral("04-Mar-24 12:00 · 900 mm · 15.00 °C · 850.0 · 76.401 MT"));
-    // The keyboard stays on the reading that was opened.
+    // The keyboard is back in the list, on the reading that was opened.
+    EXPECT_EQ(QApplication::focusWidget(), history->list());
     EXPECT_EQ(currentId(), QStringLiteral("a"));
 }
 
@@ -163,6 +164,22 @@ TEST_F(History, PillsOfReceiptsTransfersAndEdits) {
         EXPECT_EQ(ReadingTileDelegate::pills(*item).join(QStringLiteral(" | ")),
                   QString::fromUtf8(c.pills));
     }
+    // Where two pills do not fit beside the time they wrap, and that tile grows.
+    const auto height = [&](const char* id) {
+        return history->list()->visualRect(model()->index(model()->rowOf(id))).height();
+    };
+    EXPECT_EQ(height("t2"), height("p1"));
+    stack.resize(480, 800);
+    settle();
+    EXPECT_GT(height("t2"), height("p1"));
+    EXPECT_EQ(height("r1"), height("p1"));
+    // A correction elsewhere that adds a pill grows that tile in place.
+    Reading edited = *store->readingById("t1", "r1");
+    edited.editedAt = kNow;
+    store->updateReading(edited);
+    settle();
+    EXPECT_EQ(height("r1"), height("t2"));
+
     // With its only receipt gone a reading has no tag and no pill.
     store->deleteReceipt(*store->receiptById("c2"));
     EXPECT_EQ(ReadingTileDelegate::pills(*model()->item(model()->rowOf("t1"))), QStringList());
@@ -236,6 +253,14 @@ TEST_F(History, AStoreChangeKeepsTheScrollPosition) {
         EXPECT_EQ(after.top, before.top);
     }
     EXPECT_GT(list->verticalScrollBar()->value(), value); // moved by the rows added above
+
+    // Read from its top, the list stays there and shows a new dip first.
+    list->scrollToTop();
+    settle();
+    add("newer", kNow.addMicros(60'000'000));
+    settle();
+    EXPECT_EQ(list->verticalScrollBar()->value(), 0);
+    EXPECT_EQ(list->anchor()->readingId, "newer");
 }
 
 // Up and Down go from reading to reading over the day headings, Page Down a screen further,
@@ -272,6 +297,26 @@ TEST_F(History, TheKeyboardGoesThroughTheReadings) {
     auto* editor = dynamic_cast<EditReadingScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->original().id, "r0");
+}
+
+// A click on a tile opens its reading; a click on a day heading opens nothing.
+TEST_F(History, AClickOpensTheReadingUnderIt) {
+    add("a", DateTime::local(2024, 3, 2, 8, 0));
+    add("b", DateTime::local(2024, 3, 4, 8, 15));
+    open();
+    ReadingListView* list = history->list();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          list->visualRect(model()->index(row)).center());
+        settle();
+    };
+    clickRow(model()->rowOf("a") - 1); // the heading of the 2nd
+    EXPECT_EQ(stack.top(), history);
+    clickRow(model()->rowOf("a"));
+    auto* editor = dynamic_cast<EditReadingScreen*>(stack.top());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->original().id, "a");
+    EXPECT_EQ(list->pressedRow(), -1);
 }
 
 // Above the list, the tank's trend: each reading's mass, oldest first, following a correction.

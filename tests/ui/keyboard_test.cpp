@@ -5,6 +5,7 @@
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/edit_reading_screen.h"
+#include "ui/screens/history_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/new_receipt_screen.h"
 #include "ui/screens/receipt_detail_screen.h"
@@ -179,6 +180,21 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
          },
          {"backButton", "deleteButton", "pageScroll", "pdfButton", "excelButton",
           "correctBeforeButton", "correctAfterButton"}},
+        {"history",
+         [tank](Keyboard& k) {
+             k.store->saveTank(tank);
+             k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0)));
+             return new HistoryScreen(k.notifier, "t1");
+         },
+         {"backButton", "tankDetailsButton", "range30", "trendCanvas", "readingList",
+          "newDipButton"}},
+        {"reading editor",
+         [tank](Keyboard& k) {
+             return new EditReadingScreen(
+                 k.notifier, tank, records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0)));
+         },
+         {"backButton", "pageScroll", "pick-date", "pick-time", "dipField", "temperatureField",
+          "densityField", "reasonField", "deleteButton"}},
         {"stock",
          [tank](Keyboard& k) {
              auto* screen = new StockScreen(k.notifier);
@@ -315,6 +331,23 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
                                            DateTime::local(2024, 1, 2, 8, 0));
          },
          false, nullptr, nullptr, none, [](Keyboard& k) { return k.stack.depth() == 1; }, true},
+        {"history",
+         [](Keyboard& k) {
+             k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0)));
+             return new HistoryScreen(k.notifier, "t1");
+         },
+         false, "readingList", nullptr, none,
+         [](Keyboard& k) { return dynamic_cast<EditReadingScreen*>(k.stack.top()) != nullptr; },
+         true},
+        {"reading editor",
+         [](Keyboard& k) {
+             Reading r = records::reading("r2", "t1", DateTime::local(2024, 1, 3, 8, 0), 100);
+             r.dip = 10;
+             k.store->addReading(r);
+             return new EditReadingScreen(k.notifier, *k.store->tankById("t1"), r);
+         },
+         false, "dipField", none, [](Page* p) { type(p, "dipField", QStringLiteral("20")); },
+         [](Keyboard& k) { return k.store->readingById("t1", "r2")->dip == 20; }, true},
         {"method", [](Keyboard&) { return new MethodScreen; }, false, nullptr, nullptr, none,
          nullptr, true},
         {"calculator", [](Keyboard& k) { return new CalculatorScreen(k.notifier); }, true,

@@ -20,6 +20,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QVBoxLayout>
 #include <cmath>
@@ -60,8 +61,7 @@ class EditReadingScreen::CompareRow : public QWidget {
 public:
     enum class Kind { head, ordinary, total };
 
-    CompareRow(Kind kind, const QString& label, const QString& name) : kind_(kind) {
-        setObjectName(name);
+    CompareRow(Kind kind, const QString& label) : kind_(kind) {
         auto* line = new QHBoxLayout(this);
         line->setContentsMargins(14, kind == Kind::total ? 11 : 10, 14, 10);
         line->setSpacing(8);
@@ -100,23 +100,35 @@ public:
         was_->setText(was);
         now_->setText(now);
     }
-    QString was() const { return was_->text(); }
-    QString now() const { return now_->text(); }
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The rows fill the card from edge to edge: their fills stay inside its 1-unit border,
+        // and the first and the last follow its rounded corners.
         QPainter painter(this);
         const KvPalette& p = kv();
+        const QRectF inside = QRectF(rect()).adjusted(1, 0, -1, 0);
+        const auto fillRounded = [&](const QColor& colour, bool top) {
+            constexpr double r = kCardRadius - 1;
+            const QRectF shape = top ? inside.adjusted(0, 1, 0, r) : inside.adjusted(0, -r, 0, -1);
+            QPainterPath path;
+            path.addRoundedRect(shape, r, r);
+            painter.save();
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setClipRect(rect());
+            painter.fillPath(path, colour);
+            painter.restore();
+        };
         switch (kind_) {
         case Kind::head:
-            painter.fillRect(rect(), p.tableHead);
+            fillRounded(p.tableHead, true);
             break;
         case Kind::ordinary:
-            painter.fillRect(QRect(0, 0, width(), 1), p.divider);
+            painter.fillRect(inside.adjusted(0, 0, 0, -(height() - 1)), p.divider);
             break;
         case Kind::total:
-            painter.fillRect(rect(), p.tableTotal);
-            painter.fillRect(QRect(0, 0, width(), 2), p.ink);
+            fillRounded(p.tableTotal, false);
+            painter.fillRect(inside.adjusted(0, 0, 0, -(height() - 2)), p.ink);
             break;
         }
     }
@@ -170,23 +182,10 @@ EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading
     warningsLayout_->setSpacing(8);
     addToBody(warnings_);
 
-    auto* table = new KvCard(0);
-    table->setObjectName(QStringLiteral("compareCard"));
-    table->content()->setSpacing(0);
-    auto* head = new CompareRow(CompareRow::Kind::head, QString(), QStringLiteral("compareHead"));
-    head->setFigures(QStringLiteral("WAS"), QStringLiteral("NOW"));
-    table->addWidget(head);
-    const auto addRow = [table](CompareRow::Kind kind, const char* label, const char* name) {
-        auto* r = new CompareRow(kind, QString::fromUtf8(label), QString::fromLatin1(name));
-        table->addWidget(r);
-        return r;
-    };
-    volume_ = addRow(CompareRow::Kind::ordinary, "Volume (L)", "compareVolume");
-    density15_ = addRow(CompareRow::Kind::ordinary, "Density @15", "compareDensity15");
-    vcf_ = addRow(CompareRow::Kind::ordinary, "VCF", "compareVcf");
-    wcf_ = addRow(CompareRow::Kind::ordinary, "WCF", "compareWcf");
-    mass_ = addRow(CompareRow::Kind::total, "Quantity MT", "compareMass");
-    addToBody(table);
+    compare_ = new KvCard(0);
+    compare_->setObjectName(QStringLiteral("compareCard"));
+    compare_->content()->setSpacing(0);
+    addToBody(compare_);
 
     notice_ = new NoticeBox(QString());
     notice_->setObjectName(QStringLiteral("editNotice"));
@@ -271,11 +270,28 @@ void EditReadingScreen::refresh() {
     warnings_->setVisible(warningsLayout_->count() > 0);
 
     const std::optional<ReadingResult> was = ReadingResult::of(_orig, tank_);
-    volume_->setFigures(qs(fmtInt(_orig.vol)), qs(fmtInt(now.volume)));
-    density15_->setFigures(fixed(density15Of(was), 4), fixed(density15Of(now.result), 4));
-    vcf_->setFigures(fixed(vcfOf(was), 4), fixed(vcfOf(now.result), 4));
-    wcf_->setFigures(fixed(wcfOf(was), 4), fixed(wcfOf(now.result), 4));
-    mass_->setFigures(qs(fmtNum(massOf(was), 3)), qs(fmtNum(massOf(now.result), 3)));
+    QVBoxLayout* rows = compare_->content();
+    while (QLayoutItem* item = rows->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto add = [rows](QWidget* row, const char* name) {
+        row->setObjectName(QString::fromLatin1(name));
+        rows->addWidget(row);
+    };
+    add(_row({}, QStringLiteral("WAS"), QStringLiteral("NOW"), true), "compareHead");
+    add(_row(QStringLiteral("Volume (L)"), qs(fmtInt(_orig.vol)), qs(fmtInt(now.volume))),
+        "compareVolume");
+    add(_row(QStringLiteral("Density @15"), fixed(density15Of(was), 4),
+             fixed(density15Of(now.result), 4)),
+        "compareDensity15");
+    add(_row(QStringLiteral("VCF"), fixed(vcfOf(was), 4), fixed(vcfOf(now.result), 4)),
+        "compareVcf");
+    add(_row(QStringLiteral("WCF"), fixed(wcfOf(was), 4), fixed(wcfOf(now.result), 4)),
+        "compareWcf");
+    add(_row(QStringLiteral("Quantity MT"), qs(fmtNum(massOf(was), 3)),
+             qs(fmtNum(massOf(now.result), 3)), false, true),
+        "compareMass");
 
     QString notice = QStringLiteral("Stock and the Daily Stock Report for ") + qs(fmtDate(_at)) +
                      QStringLiteral(" will use the corrected figure");
@@ -285,6 +301,16 @@ void EditReadingScreen::refresh() {
     notice_->setText(notice);
 
     save_->setEnabled(canSave());
+}
+
+QWidget* EditReadingScreen::_row(const QString& label, const QString& was, const QString& now,
+                                 bool head, bool total) {
+    auto* row = new CompareRow(head    ? CompareRow::Kind::head
+                               : total ? CompareRow::Kind::total
+                                       : CompareRow::Kind::ordinary,
+                               label);
+    row->setFigures(was, now);
+    return row;
 }
 
 bool EditReadingScreen::onStack() const {

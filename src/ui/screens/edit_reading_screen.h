@@ -14,6 +14,7 @@ namespace korvane {
 
 class DateTimeButtons;
 class KvButton;
+class KvCard;
 class KvLabel;
 class LabeledTextField;
 class NoticeBox;
@@ -40,6 +41,11 @@ public:
     // stored 851.2 shown as 0.8512 g/cm³ counts as the same) and time.
     bool _unchanged(const DipInput& input) const;
     bool canSave() const;
+
+    // One line of the comparison: the label, the figure as stored (WAS) and as it would be saved
+    // (NOW). The head row names the columns; the total row is the quantity.
+    static QWidget* _row(const QString& label, const QString& was, const QString& now,
+                         bool head = false, bool total = false);
 
     void refresh() override;
     void _save();
@@ -76,11 +82,7 @@ private:
     LabeledTextField* reason_;
     QWidget* warnings_;
     QVBoxLayout* warningsLayout_;
-    CompareRow* volume_;
-    CompareRow* density15_;
-    CompareRow* vcf_;
-    CompareRow* wcf_;
-    CompareRow* mass_;
+    KvCard* compare_;
     NoticeBox* notice_;
     KvButton* delete_;
     KvButton* save_;

@@ -15,8 +15,12 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/trend_plot.h"
 
+#include <QApplication>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+#include <string_view>
+#include <unordered_map>
 
 namespace korvane {
 
@@ -79,13 +83,23 @@ void HistoryScreen::refresh() {
 
     trend_->setSeries(tankSeries(store, tankId_), false);
 
+    // The receipts of this tank by the readings they name, found in one pass rather than one
+    // search of every receipt per tagged reading; the first receipt naming a reading counts.
+    std::unordered_map<std::string_view, const Receipt*> receipts;
+    for (const Receipt& receipt : store.receipts()) {
+        if (receipt.tankId == tankId_) {
+            receipts.emplace(receipt.before, &receipt);
+            receipts.emplace(receipt.after, &receipt);
+        }
+    }
     const std::vector<const Reading*> readings = store.readingsOf(tankId_);
     std::vector<ReadingListModel::Item> items;
     items.reserve(readings.size());
     for (const Reading* reading : readings) {
         QString pill;
         if (!reading->tag.empty()) {
-            const Receipt* receipt = store.receiptOfReading(*reading);
+            const auto found = receipts.find(reading->id);
+            const Receipt* receipt = found == receipts.end() ? nullptr : found->second;
             const QString word = receipt && receipt->kind == ReceiptKind::transfer
                                      ? QStringLiteral("TRANSFER")
                                      : QStringLiteral("RECEIPT");
@@ -105,12 +119,16 @@ void HistoryScreen::refresh() {
     const std::optional<ReadingListView::Anchor> anchor = list_->anchor();
     const ReadingListModel::Item* current = model->item(list_->currentIndex().row());
     const std::string currentId = current ? current->reading.id : std::string();
+    // A list read from its top stays at its top, where a new dip then shows.
+    const bool atTop = list_->verticalScrollBar()->value() == 0;
     if (model->setContent(*tank, std::move(items), help)) {
         // The rows were made anew: the current reading and the scroll position come back to
         // the readings they were on.
         if (const int row = model->rowOf(currentId); row >= 0)
             list_->setCurrentIndex(model->index(row));
-        if (anchor)
+        if (atTop)
+            list_->scrollToTop();
+        else if (anchor)
             list_->restore(*anchor);
     }
 }
@@ -134,11 +152,12 @@ void HistoryScreen::showNewDip(bool show) {
 
 void HistoryScreen::showEvent(QShowEvent* event) {
     Page::showEvent(event);
-    // Opened from the keyboard, the arrows go through the readings at once.
-    if (!shownOnce_) {
-        shownOnce_ = true;
+    // Opened from the keyboard, the arrows go through the readings at once; back from a
+    // reading's editor, they go on from that reading.
+    const QWidget* focused = QApplication::focusWidget();
+    if (!shownOnce_ || !focused || !isAncestorOf(focused))
         list_->setFocus(Qt::TabFocusReason);
-    }
+    shownOnce_ = true;
 }
 
 void HistoryScreen::_openReading(const std::string& readingId) {

@@ -8,7 +8,9 @@
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 
+#include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -21,12 +23,22 @@ std::vector<ReadingListModel::Row> ReadingListModel::rowsFor(const std::vector<I
     std::vector<Row> rows;
     rows.reserve(items.size() * 3 / 2 + 1);
     rows.push_back({Kind::help, -1, help});
-    std::string lastDay;
+    // The bounds of the day of the heading last made: a reading inside them needs no date
+    // worked out (the local-time conversion is the dearest part of a long list).
+    DateTime dayStart = DateTime::fromMicros(0);
+    DateTime dayEnd = DateTime::fromMicros(0);
+    QString lastDay;
     for (std::size_t i = 0; i < items.size(); ++i) {
-        std::string day = fmtDate(items[i].reading.at);
-        if (i == 0 || day != lastDay) {
-            rows.push_back({Kind::day, -1, qs(day).toUpper()});
-            lastDay = std::move(day);
+        const DateTime at = items[i].reading.at;
+        if (i == 0 || at < dayStart || at > dayEnd) {
+            QString day = qs(fmtDate(at)).toUpper();
+            dayStart = at.startOfLocalDay();
+            dayEnd = at.endOfLocalDay();
+            // Two readings of one day apart in the list (out of order) still share the text.
+            if (i == 0 || day != lastDay) {
+                rows.push_back({Kind::day, -1, day});
+                lastDay = std::move(day);
+            }
         }
         rows.push_back({Kind::reading, static_cast<int>(i), {}});
     }
@@ -44,12 +56,34 @@ bool ReadingListModel::setContent(const Tank& tank, std::vector<Item> items, con
                                                items_[static_cast<std::size_t>(b.item)].reading.id);
     }
     if (same) {
+        // Only the tiles whose figures differ are announced: the view then repaints those and
+        // keeps everything else, its layout included.
+        const bool sameTank = tank_ == tank;
+        std::vector<int> changed;
+        for (std::size_t row = 0; sameTank && row < rows_.size(); ++row) {
+            if (rows_[row].kind != Kind::reading)
+                continue;
+            const auto at = static_cast<std::size_t>(rows_[row].item);
+            if (!sameTank || !(items_[at].reading == items[at].reading) ||
+                items_[at].pill != items[at].pill) {
+                changed.push_back(static_cast<int>(row));
+                masses_[at].reset();
+                heights_[at] = {};
+            }
+        }
         tank_ = tank;
         items_ = std::move(items);
         rows_ = std::move(rows);
-        masses_.assign(items_.size(), std::nullopt);
-        if (!rows_.empty())
+        if (!sameTank) {
+            masses_.assign(items_.size(), std::nullopt);
+            heights_.assign(items_.size(), {});
+        }
+        if (!sameTank || changed.size() > 64) {
             emit dataChanged(index(0), index(static_cast<int>(rows_.size()) - 1));
+        } else {
+            for (int row : changed)
+                emit dataChanged(index(row), index(row));
+        }
         return false;
     }
     beginResetModel();
@@ -57,6 +91,7 @@ bool ReadingListModel::setContent(const Tank& tank, std::vector<Item> items, con
     items_ = std::move(items);
     rows_ = std::move(rows);
     masses_.assign(items_.size(), std::nullopt);
+    heights_.assign(items_.size(), {});
     endResetModel();
     return true;
 }
@@ -102,6 +137,14 @@ int ReadingListModel::rowOf(const std::string& readingId) const {
     return -1;
 }
 
+int ReadingListModel::tileHeight(int row, int width) const {
+    const auto at = static_cast<std::size_t>(rows_[static_cast<std::size_t>(row)].item);
+    Height& cached = heights_[at];
+    if (cached.width != width)
+        cached = {width, ReadingTileDelegate::tileHeight(items_[at], width)};
+    return cached.height;
+}
+
 std::optional<double> ReadingListModel::mass(int row) const {
     if (row < 0 || row >= rowCount() || kind(row) != Kind::reading)
         return std::nullopt;
@@ -122,10 +165,69 @@ QFont dayFont() {
 }
 
 constexpr int kTilePadding = 16;
+constexpr int kLineHeight = 22; // of the time and of each line of pills
+constexpr int kLineGap = 6;
+constexpr int kChevron = 20;
+
+// The room kept for the mass at the right of a tile, so that a tile's lines are laid out the same
+// when its height is worked out as when it is painted (a mass is evaluated only when painted).
+int massReserve() {
+    static const int reserve =
+        QFontMetrics(monoFont(16)).horizontalAdvance(QStringLiteral("000,000.000"));
+    return reserve;
+}
+
+// Widths of the few texts a tile measures (times, pill words, edit times), kept: shaping text is
+// the dearest part of laying out a long list, and the same texts come back on every tile.
+int cachedWidth(const QString& text, bool pill) {
+    static QHash<QString, int> widths[2];
+    QHash<QString, int>& cache = widths[pill ? 1 : 0];
+    if (const auto found = cache.constFind(text); found != cache.constEnd())
+        return *found;
+    if (cache.size() > 4096)
+        cache.clear();
+    const int width =
+        pill ? Pill::sizeFor(text).width() : QFontMetrics(monoFont(14)).horizontalAdvance(text);
+    cache.insert(text, width);
+    return width;
+}
+
+// Where a tile's time and pills go within the tile's width: the time at the left of the first
+// line, then the pills 6 units apart, wrapping to further lines where they do not fit.
+struct TileLines {
+    int textRight = 0;        // the right edge of the text column
+    std::vector<QRect> pills; // relative to the tile's top-left corner
+    int lines = 1;
+};
+
+TileLines layoutLines(int width, int timeWidth, const QStringList& pills) {
+    TileLines lines;
+    lines.textRight = width - kTilePadding - kChevron - 8 - massReserve() - 12;
+    const int left = kTilePadding;
+    int x = left + timeWidth + kLineGap;
+    int top = 14;
+    static const int pillHeight = Pill::sizeFor(QStringLiteral("X")).height();
+    for (const QString& text : pills) {
+        const QSize size(cachedWidth(text, true), pillHeight);
+        if (x + size.width() > lines.textRight && x > left) {
+            x = left;
+            top += kLineHeight + kLineGap;
+            ++lines.lines;
+        }
+        lines.pills.emplace_back(x, top + (kLineHeight - size.height()) / 2, size.width(),
+                                 size.height());
+        x += size.width() + kLineGap;
+    }
+    return lines;
+}
+
+int timeWidth(const Reading& reading) {
+    return cachedWidth(qs(fmtTime(reading.at)), false);
+}
 
 } // namespace
 
-ReadingTileDelegate::ReadingTileDelegate(QListView* view)
+ReadingTileDelegate::ReadingTileDelegate(ReadingListView* view)
     : QStyledItemDelegate(view), view_(view) {}
 
 QString ReadingTileDelegate::figuresLine(const Reading& reading) {
@@ -143,11 +245,19 @@ QStringList ReadingTileDelegate::pills(const ReadingListModel::Item& item) {
     return pills;
 }
 
+int ReadingTileDelegate::tileHeight(const ReadingListModel::Item& item, int width) {
+    // Most tiles have no pills: one line, worked out without a font.
+    if (item.pill.isEmpty() && !item.reading.editedAt)
+        return kTileHeight;
+    const TileLines lines = layoutLines(width, timeWidth(item.reading), pills(item));
+    return kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap);
+}
+
 QSize ReadingTileDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
     const auto* model = static_cast<const ReadingListModel*>(index.model());
     switch (model->kind(index.row())) {
     case ReadingListModel::Kind::reading:
-        return {0, kTileHeight + kTileGap};
+        return {0, model->tileHeight(index.row(), view_->viewport()->width()) + kTileGap};
     case ReadingListModel::Kind::day:
         return {0, kDayHeight};
     case ReadingListModel::Kind::help:
@@ -196,70 +306,69 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     const ReadingListModel::Item& item = *model->item(row);
     const bool current = option.state & QStyle::State_HasFocus;
     const bool hovered = option.state & QStyle::State_MouseOver;
-    const QRect tile(rect.left(), rect.top(), rect.width(), kTileHeight);
+    const QStringList pillTexts = pills(item);
+    const QString time = qs(fmtTime(item.reading.at));
+    const QFont timeFont = monoFont(14);
+    const TileLines lines = layoutLines(rect.width(), cachedWidth(time, false), pillTexts);
+    const QRect tile(rect.left(), rect.top(), rect.width(),
+                     kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap));
 
-    // The card: the surface under a line border, the focus colour when the tile is current.
+    // The card: the surface inside a line border, the focus colour when the tile is current.
+    // Filled twice (border, then surface) rather than stroked: filling is the cheaper of the two
+    // for the raster engine, and a list scrolls many of these.
     painter->setRenderHint(QPainter::Antialiasing);
-    const QRectF card = QRectF(tile).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter->setPen(QPen(current ? p.focusLine : p.line, current ? 2 : 1));
+    painter->setPen(Qt::NoPen);
+    const double border = current ? 2 : 1;
+    const QRectF inside = QRectF(tile).adjusted(border, border, -border, -border);
+    painter->setBrush(current ? p.focusLine : p.line);
+    painter->drawRoundedRect(QRectF(tile), kCardRadius, kCardRadius);
     painter->setBrush(p.surface);
-    painter->drawRoundedRect(current ? card.adjusted(0.5, 0.5, -0.5, -0.5) : card, kCardRadius,
-                             kCardRadius);
-    if (hovered || current) {
+    painter->drawRoundedRect(inside, kCardRadius - border, kCardRadius - border);
+    const bool pressed = view_->pressedRow() == row;
+    if (hovered || current || pressed) {
         QColor wash = p.ink;
-        wash.setAlpha(current ? 10 : 6);
-        painter->setPen(Qt::NoPen);
+        wash.setAlpha(pressed ? 18 : current ? 10 : 6);
         painter->setBrush(wash);
-        painter->drawRoundedRect(card, kCardRadius, kCardRadius);
+        painter->drawRoundedRect(inside, kCardRadius - border, kCardRadius - border);
     }
 
-    const QRect inner = tile.adjusted(kTilePadding, 14, -kTilePadding, -14);
-    // At the right: the chevron, and the mass before it.
-    const QRect chevron(inner.right() + 1 - 20, tile.top() + (kTileHeight - 20) / 2, 20, 20);
-    painter->setFont(iconFont(20));
+    // At the right: the chevron, and the mass before it, both across the tile's middle.
+    const QRect chevron(tile.right() + 1 - kTilePadding - kChevron,
+                        tile.top() + (tile.height() - kChevron) / 2, kChevron, kChevron);
+    painter->setFont(iconFont(kChevron));
     painter->setPen(p.muted);
     painter->drawText(chevron, Qt::AlignCenter, QStringLiteral("chevron_right"));
     const QFont massFont = monoFont(16);
-    const QString massText = qs(fmtNum(model->mass(row), 3));
-    const QFontMetrics massMetrics(massFont);
-    const int massWidth = massMetrics.horizontalAdvance(massText);
-    const QRect mass(chevron.left() - 8 - massWidth, tile.top(), massWidth, kTileHeight);
     painter->setFont(massFont);
     painter->setPen(p.ink);
-    painter->drawText(mass, Qt::AlignRight | Qt::AlignVCenter, massText);
-    const int textRight = mass.left() - 12;
+    const QString massText = qs(fmtNum(model->mass(row), 3));
+    const int massWidth =
+        std::max(massReserve(), QFontMetrics(massFont).horizontalAdvance(massText));
+    painter->drawText(QRect(chevron.left() - 8 - massWidth, tile.top(), massWidth, tile.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, massText);
 
-    // First line: the time, then the pills while they fit.
-    const QRect firstLine(inner.left(), inner.top(), textRight - inner.left(), 22);
-    const QFont timeFont = monoFont(14);
-    const QString time = qs(fmtTime(item.reading.at));
-    const int timeWidth = QFontMetrics(timeFont).horizontalAdvance(time);
+    // The time, then the pills, wrapping.
+    const QRect firstLine(tile.left() + kTilePadding, tile.top() + 14,
+                          lines.textRight - kTilePadding, kLineHeight);
     painter->setFont(timeFont);
     painter->setPen(p.ink);
     painter->drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, time);
-    int x = firstLine.left() + timeWidth + 6;
-    const QStringList pillTexts = pills(item);
     for (int i = 0; i < pillTexts.size(); ++i) {
-        const QSize size = Pill::sizeFor(pillTexts[i]);
-        if (x + size.width() > textRight)
-            break;
-        const QRect pill(x, firstLine.top() + (firstLine.height() - size.height()) / 2,
-                         size.width(), size.height());
         const bool edited = item.reading.editedAt && i == pillTexts.size() - 1;
-        Pill::paint(*painter, pill, pillTexts[i], edited);
-        x += size.width() + 6;
+        Pill::paint(*painter, lines.pills[static_cast<std::size_t>(i)].translated(tile.topLeft()),
+                    pillTexts[i], edited);
     }
 
-    // Second line: dip · temperature · density.
+    // Last: dip · temperature · density.
     const QFont figuresFont = monoFont(12, 500);
-    const QRect secondLine(inner.left(), firstLine.bottom() + 1 + 6, textRight - inner.left(),
-                           QFontMetrics(figuresFont).height());
+    const QFontMetrics figuresMetrics(figuresFont);
+    const QRect figures(firstLine.left(), firstLine.top() + lines.lines * (kLineHeight + kLineGap),
+                        firstLine.width(), figuresMetrics.height());
     painter->setFont(figuresFont);
     painter->setPen(p.muted);
     painter->drawText(
-        secondLine, Qt::AlignLeft | Qt::AlignVCenter,
-        QFontMetrics(figuresFont)
-            .elidedText(figuresLine(item.reading), Qt::ElideRight, secondLine.width()));
+        figures, Qt::AlignLeft | Qt::AlignVCenter,
+        figuresMetrics.elidedText(figuresLine(item.reading), Qt::ElideRight, figures.width()));
     painter->restore();
 }
 
@@ -323,6 +432,30 @@ QModelIndex ReadingListView::moveCursor(CursorAction action, Qt::KeyboardModifie
         }
     }
     return currentIndex();
+}
+
+void ReadingListView::setPressedRow(int row) {
+    if (row == pressedRow_)
+        return;
+    const int was = pressedRow_;
+    pressedRow_ = row;
+    for (int r : {was, row}) {
+        if (r >= 0 && r < model_->rowCount())
+            update(model_->index(r));
+    }
+}
+
+void ReadingListView::mousePressEvent(QMouseEvent* event) {
+    QListView::mousePressEvent(event);
+    const QModelIndex index = indexAt(event->position().toPoint());
+    setPressedRow(event->button() == Qt::LeftButton && index.isValid() && model_->item(index.row())
+                      ? index.row()
+                      : -1);
+}
+
+void ReadingListView::mouseReleaseEvent(QMouseEvent* event) {
+    setPressedRow(-1);
+    QListView::mouseReleaseEvent(event);
 }
 
 void ReadingListView::focusInEvent(QFocusEvent* event) {

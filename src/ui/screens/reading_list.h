@@ -12,6 +12,8 @@
 
 namespace korvane {
 
+class ReadingListView;
+
 // A tank's readings as the history lists them: a help line, then the readings newest first with
 // a heading before each new day. One model row per line, painted by ReadingTileDelegate, so a
 // tank of ten years of twice-daily dips (some 7,300 readings) costs a list of plain records, not
@@ -49,6 +51,9 @@ public:
     // painted and kept until the content changes), or nothing.
     std::optional<double> mass(int row) const;
     const Tank& tank() const { return tank_; }
+    // The height of a reading row's tile in a list `width` wide (ReadingTileDelegate::tileHeight),
+    // worked out once per reading and width: the view asks for every row at every layout.
+    int tileHeight(int row, int width) const;
 
 private:
     struct Row {
@@ -63,6 +68,12 @@ private:
     std::vector<Row> rows_;
     // Per item: not yet evaluated, or the evaluated mass (which may be absent).
     mutable std::vector<std::optional<std::optional<double>>> masses_;
+    // Per item: the width its tile height was worked out for (-1: not yet), and that height.
+    struct Height {
+        int width = -1;
+        int height = 0;
+    };
+    mutable std::vector<Height> heights_;
 };
 
 // Paints the rows of a ReadingListModel: the help line, the day headings (small capitals) and
@@ -71,11 +82,11 @@ private:
 // without a rebuild.
 class ReadingTileDelegate : public QStyledItemDelegate {
 public:
-    static constexpr int kTileHeight = 74;
+    static constexpr int kTileHeight = 74; // with its pills on one line
     static constexpr int kTileGap = 8;
     static constexpr int kDayHeight = 36;
 
-    explicit ReadingTileDelegate(QListView* view);
+    explicit ReadingTileDelegate(ReadingListView* view);
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
@@ -85,9 +96,11 @@ public:
     static QString figuresLine(const Reading& reading);
     // The pills of a tile, left to right: its receipt pill and its EDITED pill.
     static QStringList pills(const ReadingListModel::Item& item);
+    // The height of a reading's tile in a list `width` wide: taller when its pills wrap.
+    static int tileHeight(const ReadingListModel::Item& item, int width);
 
 private:
-    QListView* view_;
+    ReadingListView* view_;
 };
 
 // The list of a tank's readings: Up and Down, Page Up and Page Down move between readings (the
@@ -108,6 +121,8 @@ public:
         int top = 0;
     };
     std::optional<Anchor> anchor() const;
+    // The row under a mouse button held down, or -1: its tile darkens as a pressed card does.
+    int pressedRow() const { return pressedRow_; }
     // Scrolls so that the anchor's reading is where it was, when it is still in the list.
     void restore(const Anchor& anchor);
 
@@ -115,12 +130,17 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void focusInEvent(QFocusEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void setPressedRow(int row);
+
     void open(const QModelIndex& index);
 
     ReadingListModel* model_;
     std::function<void(const std::string&)> onOpen_;
+    int pressedRow_ = -1;
 };
 
 } // namespace korvane
