@@ -295,8 +295,9 @@ TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
     const std::vector<const Reading*> readings =
         inTimeOrder(store.readingsAsEntered(tankId), /*firstEnteredLast=*/false);
     series.points.reserve(readings.size());
+    DensityMemo memo;
     for (const Reading* reading : readings) {
-        const ReadingResult result = ReadingResult::of(*reading, *tank);
+        const ReadingResult result = memo.evaluate(*reading, *tank);
         if (result.quantity)
             series.points.push_back({reading->at.micros(), result.quantity->metricTons,
                                      result.usableMt().value_or(0.0)});
