@@ -63,13 +63,15 @@ void drawSegments(QPainter& painter, const QPolygonF& points, QPen pen, double d
     painter.drawLines(lines);
 }
 
-// The key of the two lines, painted from the palette like the lines themselves.
+// The key of the two lines, painted from the palette like the lines themselves. On a narrow
+// page it gives way to the span choice: it shows the entries that fit whole, or none.
 class TrendLegend : public QWidget {
 public:
     TrendLegend() {
         setObjectName(QStringLiteral("trendLegend"));
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
     QSize sizeHint() const override {
         const QFontMetrics metrics(sansFont(12));
         return {2 * (18 + 14) + metrics.horizontalAdvance(kTotal) +
@@ -87,10 +89,12 @@ protected:
         double x = 0;
         for (const auto& [pen, text] :
              {std::pair(totalPen(), kTotal), std::pair(usablePen(), kUsable)}) {
+            const double w = metrics.horizontalAdvance(text);
+            if (x + 18 + w > width())
+                break;
             painter.setPen(pen);
             painter.drawLine(QPointF(x, y), QPointF(x + 14, y));
             painter.setPen(kv().muted);
-            const double w = metrics.horizontalAdvance(text);
             painter.drawText(QRectF(x + 18, 0, w + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
                              text);
             x += 18 + w + 14;
