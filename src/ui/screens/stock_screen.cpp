@@ -338,6 +338,12 @@ void StockScreen::setDay(const DateTime& day) {
     refresh();
 }
 
+void StockScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (deferred_)
+        refresh();
+}
+
 void StockScreen::resizeEvent(QResizeEvent* event) {
     Page::resizeEvent(event);
     placeNewDip();
@@ -394,7 +400,15 @@ void StockScreen::refresh() {
         return;
     }
     const PlantStock stock = store.stockOn(day_);
-    const SiteConsumption consumption = siteConsumption(store, day_);
+    // The pace and the trend read every reading of the site: a page that is not shown (the home
+    // builds every destination at start) leaves them until it is.
+    const bool shown = isVisible();
+    deferred_ = !shown;
+    SiteConsumption consumption;
+    if (shown)
+        consumption = siteConsumption(store, day_);
+    else
+        consumption.tanks.resize(stock.stocks.size());
     contentLayout_->addWidget(_totalCard(stock, consumption.site));
     contentLayout_->addWidget(_trendCard());
 
@@ -526,7 +540,7 @@ QWidget* StockScreen::_trendCard() {
         trendCard_->addWidget(trend_);
         seriesStale_ = true;
     }
-    if (seriesStale_) {
+    if (seriesStale_ && !deferred_) {
         trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
         seriesStale_ = false;
     }

@@ -51,6 +51,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     // Opens the tank's history.
@@ -78,6 +79,8 @@ private:
     KvCard* trendCard_ = nullptr;
     TrendPlot* trend_ = nullptr;
     bool seriesStale_ = true;
+    // The last refresh ran while the page was not shown, without the pace and the trend.
+    bool deferred_ = false;
 };
 
 } // namespace korvane
