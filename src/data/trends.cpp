@@ -220,9 +220,6 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
     struct Sweep {
         const Tank* tank;
         std::vector<const Reading*> readings; // ascending; of equal times the first entered last
-        std::size_t next = 0;
-        double mass = 0;
-        double usable = 0;
     };
     std::vector<Sweep> sweeps;
     std::int64_t firstAt = INT64_MAX;
@@ -241,29 +238,33 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
     if (firstAt == INT64_MAX)
         return series;
 
-    DensityMemo memo;
+    // Every day's end first, then one tank at a time over all the days: each tank's readings are
+    // walked once, in order, and the days' sums stay in the cache.
     const LocalFields start = DateTime::fromMicros(firstAt).localFields();
     for (int offset = 0;; ++offset) {
         const DateTime end =
             DateTime::local(start.year, start.month, start.day + offset, 23, 59, 59, 999'000);
-        TrendPoint point{end.micros(), 0, 0};
-        for (Sweep& sweep : sweeps) {
-            const std::size_t before = sweep.next;
-            while (sweep.next < sweep.readings.size() &&
-                   sweep.readings[sweep.next]->at.micros() <= point.at)
-                ++sweep.next;
-            if (sweep.next != before) {
-                const ReadingResult result =
-                    memo.evaluate(*sweep.readings[sweep.next - 1], *sweep.tank);
-                sweep.mass = result.quantity ? result.quantity->metricTons : 0.0;
-                sweep.usable = result.usableMt().value_or(0.0);
-            }
-            point.mass += sweep.mass;
-            point.usable += sweep.usable;
-        }
-        series.points.push_back(point);
-        if (point.at >= lastAt)
+        series.points.push_back({end.micros(), 0, 0});
+        if (end.micros() >= lastAt)
             break;
+    }
+    DensityMemo memo;
+    for (const Sweep& sweep : sweeps) {
+        std::size_t next = 0;
+        double mass = 0;
+        double usable = 0;
+        for (TrendPoint& point : series.points) {
+            const std::size_t before = next;
+            while (next < sweep.readings.size() && sweep.readings[next]->at.micros() <= point.at)
+                ++next;
+            if (next != before) {
+                const ReadingResult result = memo.evaluate(*sweep.readings[next - 1], *sweep.tank);
+                mass = result.quantity ? result.quantity->metricTons : 0.0;
+                usable = result.usableMt().value_or(0.0);
+            }
+            point.mass += mass;
+            point.usable += usable;
+        }
     }
 
     // Each receipt at its after reading, found in one pass over the readings already at hand
