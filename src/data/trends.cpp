@@ -34,10 +34,26 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading>
     }
     if (times.empty())
         return {};
-    for (const Reading& reading : readings) {
+    // The store tags the two readings of every receipt it saves, so the tagged ones are looked
+    // up first; only when some reading is not among them (data made elsewhere, a reading gone)
+    // are all the others looked up too.
+    std::size_t missing = times.size();
+    const auto lookUp = [&](const Reading& reading) {
         const auto it = times.find(reading.id);
-        if (it != times.end())
+        if (it != times.end() && it->second == INT64_MIN) {
             it->second = reading.at.micros();
+            --missing;
+        }
+    };
+    for (const Reading& reading : readings) {
+        if (!reading.tag.empty())
+            lookUp(reading);
+    }
+    if (missing > 0) {
+        for (const Reading& reading : readings) {
+            if (reading.tag.empty())
+                lookUp(reading);
+        }
     }
     std::vector<ReceiptSpan> spans;
     for (const Receipt& receipt : receipts) {

@@ -36,6 +36,11 @@ std::vector<Reading> deliveryWeek() {
 
 TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
     const double span = 3 + 22.0 / 24; // the pairs that count: days 1→2, 2→3 and 3 10:00→5
+    // As the store keeps them: the receipt's two readings tagged (found without a look at the
+    // rest).
+    std::vector<Reading> taggedWeek = deliveryWeek();
+    taggedWeek[2].tag = kTagReceiptBefore;
+    taggedWeek[4].tag = kTagReceiptAfter;
     std::vector<Reading> transferWeek = deliveryWeek();
     transferWeek[3] = dip("rx", 3, 9, 12);
     transferWeek[4] = dip("r4", 3, 10, 7);
@@ -61,6 +66,10 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
         // pairs r3→rx and rx→r4 straddle the receipt and count for neither fall nor time.
         {"receipt between",
          deliveryWeek(),
+         {records::receipt("c1", "p1", "t1", "r3", "r4")},
+         5 * kUnitMt / span},
+        {"receipt between, tagged",
+         taggedWeek,
          {records::receipt("c1", "p1", "t1", "r3", "r4")},
          5 * kUnitMt / span},
         // The same readings without the receipt: every pair counts, rises as no fall.
