@@ -1,11 +1,15 @@
 // The trend plot painting ten years of one tank's readings (7,300 at two a day), whole and over
-// the last year, on the offscreen platform with the real theme and fonts, at scale 1 and 2. The
-// bar is 4 ms a frame. (main() is in ui_bench.cpp.)
+// the last year, on the offscreen platform with the real theme and fonts, at scale 1 and 2 (the
+// bar is 4 ms a frame); and the stock page of the large site first shown until its trend is
+// painted too. (main() is in ui_bench.cpp.)
 #include "cli/demo_site.h"
 #include "data/backup.h"
 #include "data/storage.h"
 #include "data/store.h"
 #include "data/trends.h"
+#include "ui/screens/stock_screen.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/store_notifier.h"
 #include "ui/widgets/trend_plot.h"
 
 #include <QCoreApplication>
@@ -49,5 +53,30 @@ BENCHMARK(PaintTankTrend)
     ->ArgsProduct({{0, 1}, {1, 2}})
     ->ArgNames({"year", "dpr"})
     ->Unit(benchmark::kMillisecond);
+
+// The stock page of 40 tanks and ten years shown for the first time: its figures painted, then
+// (in the next turn of the event loop) the site's trend worked out and painted.
+void StockFirstShowWithTrend(benchmark::State& state) {
+    static const std::unique_ptr<AppStore> store = [] {
+        auto made = AppStore::open(std::make_unique<MemoryBackend>());
+        made->restoreBackup(BackupInfo::parse(
+            cli::makeDemoBackup({.tanks = 40, .years = 10, .perDay = 2, .seed = 7})));
+        return made;
+    }();
+    StoreNotifier notifier(*store);
+    for (auto _ : state) {
+        PageStack stack;
+        stack.resize(1080, 760);
+        auto* screen = new StockScreen(notifier);
+        stack.push(screen);
+        stack.show();
+        stack.repaint();
+        QCoreApplication::processEvents();
+        stack.repaint();
+        if (screen->trendPlot()->series().points.empty())
+            state.SkipWithError("the trend was not worked out");
+    }
+}
+BENCHMARK(StockFirstShowWithTrend)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -540,9 +541,17 @@ QWidget* StockScreen::_trendCard() {
         trendCard_->addWidget(trend_);
         seriesStale_ = true;
     }
-    if (seriesStale_ && !deferred_) {
-        trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
-        seriesStale_ = false;
+    // Worked out just after this refresh has been painted: on a large site the series takes a
+    // frame or more of its own, and the figures should not wait for it.
+    if (seriesStale_ && !deferred_ && !seriesQueued_) {
+        seriesQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            seriesQueued_ = false;
+            if (!seriesStale_ || !trend_ || !isVisible())
+                return; // a later refresh, or the next showing, asks again
+            trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
+            seriesStale_ = false;
+        });
     }
     trend_->setEnd(day_.endOfLocalDay().micros());
     return trendCard_;

@@ -79,6 +79,7 @@ private:
     KvCard* trendCard_ = nullptr;
     TrendPlot* trend_ = nullptr;
     bool seriesStale_ = true;
+    bool seriesQueued_ = false;
     // The last refresh ran while the page was not shown, without the pace and the trend.
     bool deferred_ = false;
 };
