@@ -425,7 +425,7 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
                          [](std::int64_t at, const TrendEvent& e) { return at < e.at; });
     const QFont tickFont = monoFont(9, 600);
     const QFontMetricsF tickMetrics(tickFont);
-    const bool words = static_cast<double>(endEvent - firstEvent) * 16 <= f.plot.width();
+    const bool words = static_cast<double>(endEvent - firstEvent) * 5 <= f.plot.width();
     painter.setFont(tickFont);
     double lastTick = -1e9;
     double lastWordRight = -1e9;
