@@ -1,13 +1,15 @@
 // The store on a large site: `korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000
 // readings and 64 MB of JSON, restored into a real database. Measures opening the store against
 // simdjson's bare parse of the same stored texts, a durable addReading on a tank with 7,300
-// readings, stockOn, exportBackup and BackupInfo::parse, and the parse of a backup of many tanks.
+// readings, stockOn, the site's daily stock series and its consumption, exportBackup and
+// BackupInfo::parse, and the parse of a backup of many tanks.
 //
 // `store_bench --peak-memory` instead opens the store once and prints the process's peak
 // resident memory with everything loaded.
 
 #include "cli/demo_site.h"
 #include "data/store.h"
+#include "data/trends.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -115,6 +117,40 @@ void BM_stockOn(benchmark::State& state) {
         benchmark::DoNotOptimize(store->stockOn(day));
 }
 BENCHMARK(BM_stockOn)->Unit(benchmark::kMillisecond);
+
+// The site's daily stock over its ten years, as the stock screen's trend computes it once per
+// change of the data. The bar is 100 ms.
+void BM_siteSeries(benchmark::State& state) {
+    auto store = AppStore::open(PrefsBackend::open(site().folder));
+    const DateTime through = DateTime::local(2026, 12, 31, 12);
+    std::size_t days = 0;
+    for (auto _ : state) {
+        const TrendSeries series = siteSeries(*store, through);
+        days = series.points.size();
+        benchmark::DoNotOptimize(series);
+    }
+    state.counters["days"] = static_cast<double>(days);
+    state.counters["tanks"] = static_cast<double>(store->activeTanks().size());
+}
+BENCHMARK(BM_siteSeries)->Unit(benchmark::kMillisecond);
+
+// The busiest tank's readings as the history's trend takes them.
+void BM_tankSeries(benchmark::State& state) {
+    auto store = AppStore::open(PrefsBackend::open(site().folder));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tankSeries(*store, site().busiestTank));
+}
+BENCHMARK(BM_tankSeries)->Unit(benchmark::kMillisecond);
+
+// Every tank's consumption and days left and the site's, as each refresh of the stock screen
+// and `korvane stock` work them out.
+void BM_siteConsumption(benchmark::State& state) {
+    auto store = AppStore::open(PrefsBackend::open(site().folder));
+    const DateTime day = DateTime::local(2026, 6, 15, 12);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(siteConsumption(*store, day));
+}
+BENCHMARK(BM_siteConsumption)->Unit(benchmark::kMillisecond);
 
 void BM_exportBackup(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));

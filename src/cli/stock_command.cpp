@@ -9,6 +9,7 @@
 #include "data/format.h"
 #include "data/storage.h"
 #include "data/store.h"
+#include "data/trends.h"
 #include "engine/number_text.h"
 #include "engine/rounding.h"
 #include "engine/text.h"
@@ -30,6 +31,11 @@ constexpr std::string_view kHelp =
     "The stock of every active tank of the site on a day, as the program counts it: for each\n"
     "tank the reading in force on the day (its latest of the day, or its last earlier one, then\n"
     "marked carried), and the site's totals over the tanks whose mass is known.\n"
+    "\n"
+    "Each tank's consumption is its average fall in mass per day over its last 14 days with\n"
+    "readings up to the day, leaving out the falls that a receipt or transfer lies between; its\n"
+    "days left are the whole days its usable mass lasts at that rate (none at a rate of 0). The\n"
+    "site's rate is the sum of its tanks' rates, its days left the site's usable mass over it.\n"
     "\n"
     "  --backup FILE    the data of a Korvane Pro backup file (.kvbak)\n"
     "  --data-dir DIR   the data in Korvane Pro's data folder, which is only read; the program\n"
@@ -55,7 +61,15 @@ struct Line {
     std::optional<DateTime> at;
     bool carried = false;
     std::optional<double> volume, density15, vcf, netVolume, wcf, mass, usable;
+    std::optional<double> rate;     // MT per day
+    std::optional<double> daysLeft; // whole days
 };
+
+void setConsumption(Line& line, const Consumption& consumption) {
+    line.rate = consumption.mtPerDay;
+    if (consumption.daysLeft)
+        line.daysLeft = static_cast<double>(wholeDaysLeft(*consumption.daysLeft));
+}
 
 Line tankLine(const TankStock& stock) {
     Line line;
@@ -117,6 +131,8 @@ constexpr std::array kFigures = {
     Figure{"WCF", "wcf", 4, &Line::wcf},
     Figure{"Mass MT", "mass_mt", 3, &Line::mass},
     Figure{"Usable MT", "usable_mt", 3, &Line::usable},
+    Figure{"MT/day", "mt_per_day", 3, &Line::rate},
+    Figure{"Days left", "days_left", 0, &Line::daysLeft},
 };
 
 std::string title(const AppStore& store, const DateTime& day) {
@@ -232,10 +248,14 @@ int runStock(Args args) {
     const std::unique_ptr<AppStore> store = openSource(parsed);
 
     const PlantStock stock = store->stockOn(day);
+    const SiteConsumption consumption = siteConsumption(*store, day);
     std::vector<Line> lines;
-    for (const auto& entry : stock.stocks)
-        lines.push_back(tankLine(entry));
+    for (std::size_t i = 0; i < stock.stocks.size(); ++i) {
+        lines.push_back(tankLine(stock.stocks[i]));
+        setConsumption(lines.back(), consumption.tanks[i]);
+    }
     lines.push_back(totalLine(stock));
+    setConsumption(lines.back(), consumption.site);
 
     Output out;
     if (parsed.has("--csv")) {

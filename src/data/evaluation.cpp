@@ -22,8 +22,13 @@ std::optional<double> ifFinite(double value) {
 
 ReadingResult ReadingResult::evaluate(std::optional<double> volume, double deadStockMt, double dens,
                                       double temp, double wcfOffset) {
+    return withDensity(DensityCalculator::calculate(dens, temp), volume, deadStockMt, wcfOffset);
+}
+
+ReadingResult ReadingResult::withDensity(DensityResult density, std::optional<double> volume,
+                                         double deadStockMt, double wcfOffset) {
     ReadingResult result;
-    result.density = DensityCalculator::calculate(dens, temp);
+    result.density = std::move(density);
     result.deadStockMt = deadStockMt;
     result.quantity = Quantity::of(result.density, volume, wcfOffset);
     return result;
@@ -117,6 +122,100 @@ std::optional<double> ReceiptResult::differencePct() const {
 bool ReceiptResult::directionMismatch() const {
     const auto raw = _rawMt();
     return raw && !(*raw * _sign() > 0);
+}
+
+namespace {
+
+// The reading with one input moved by `step` (in its error's units and sign); absent when the
+// chart cannot give the volume of a moved dip.
+std::optional<Reading> moved(const Reading& reading, const Tank& tank,
+                             ReceiptTolerance::Input input, double step) {
+    Reading copy = reading;
+    switch (input) {
+    case ReceiptTolerance::Input::dip: {
+        // The chart's slope at the dip: its litres over the millimetre moved, laid on the
+        // volume the reading keeps.
+        const DipVolume at = tank.volumeAt(static_cast<double>(reading.dip));
+        const DipVolume to = tank.volumeAt(static_cast<double>(reading.dip) + step);
+        if (!at.volume || !to.volume)
+            return std::nullopt;
+        copy.dip = reading.dip + static_cast<std::int64_t>(step);
+        copy.vol = reading.vol + (*to.volume - *at.volume);
+        break;
+    }
+    case ReceiptTolerance::Input::temperature:
+        copy.temp = reading.temp + step;
+        break;
+    case ReceiptTolerance::Input::density:
+        copy.dens = reading.dens + step;
+        break;
+    }
+    return copy;
+}
+
+double errorOf(ReceiptTolerance::Input input) {
+    switch (input) {
+    case ReceiptTolerance::Input::dip:
+        return static_cast<double>(kDipErrorMm);
+    case ReceiptTolerance::Input::temperature:
+        return kTempErrorC;
+    case ReceiptTolerance::Input::density:
+        return kDensityErrorKgM3;
+    }
+    return 0;
+}
+
+} // namespace
+
+ReceiptTolerance ReceiptTolerance::of(const Receipt& receipt, const Tank& tank,
+                                      const Reading& before, const Reading& after) {
+    ReceiptTolerance tolerance;
+    const std::optional<double> quantity =
+        ReceiptResult::of(receipt, tank, before, after).quantityMt();
+    if (!quantity)
+        return tolerance;
+    bool complete = true;
+    double sumOfSquares = 0;
+    for (const bool atAfter : {false, true}) {
+        for (const Input input : {Input::dip, Input::temperature, Input::density}) {
+            std::optional<double> change;
+            for (const double sign : {1.0, -1.0}) {
+                const Reading& reading = atAfter ? after : before;
+                const std::optional<Reading> other =
+                    moved(reading, tank, input, sign * errorOf(input));
+                if (!other)
+                    continue;
+                const std::optional<double> q =
+                    (atAfter ? ReceiptResult::of(receipt, tank, before, *other)
+                             : ReceiptResult::of(receipt, tank, *other, after))
+                        .quantityMt();
+                if (q)
+                    change = std::max(change.value_or(0.0), std::fabs(*q - *quantity));
+            }
+            if (!change) {
+                complete = false;
+                continue;
+            }
+            tolerance.terms.push_back({input, atAfter, *change});
+            sumOfSquares += *change * *change;
+        }
+    }
+    if (complete)
+        tolerance.mt = ifFinite(roundHalfUp(std::sqrt(sumOfSquares), 3));
+    return tolerance;
+}
+
+ReceiptTolerance ReceiptTolerance::of(const ReceiptResult& result, const Tank& tank) {
+    Receipt receipt;
+    receipt.kind = result.kind;
+    receipt.supplierMt = result.supplierMt;
+    return of(receipt, tank, result.before, result.after);
+}
+
+bool ReceiptTolerance::within(double differenceMt) const {
+    // Both figures have 3 decimals; compared in thousandths so that a difference shown equal to
+    // the tolerance is within it.
+    return mt && std::llround(std::fabs(differenceMt) * 1000) <= std::llround(*mt * 1000);
 }
 
 std::optional<double> TankStock::fill() const {

@@ -20,6 +20,10 @@ struct ReadingResult {
 
     static ReadingResult evaluate(std::optional<double> volume, double deadStockMt, double dens,
                                   double temp, double wcfOffset);
+    // The same from a density result already worked out for the reading's density and
+    // temperature (by code that meets the same pair many times).
+    static ReadingResult withDensity(DensityResult density, std::optional<double> volume,
+                                     double deadStockMt, double wcfOffset);
     // With the WCF offset stored in the reading, not the plant's present one.
     static ReadingResult of(const Reading& reading, const Tank& tank);
 
@@ -82,6 +86,38 @@ struct ReceiptResult {
 
     int _sign() const { return kind == ReceiptKind::transfer ? -1 : 1; }
     std::optional<double> _rawMt() const;
+};
+
+// What the measurements themselves allow a receipt's quantity to be off by. Each reading
+// carries three errors of its own: the dip read to ±kDipErrorMm (worth the chart's litres over
+// that millimetre at the dip), the thermometer to ±kTempErrorC (one table row) and the
+// hydrometer to ±kDensityErrorKgM3. The six are independent, so they combine as the root of
+// the sum of their squares. Each term is the change of the quantity when that one input is moved
+// by its error and the receipt is evaluated again exactly as ReceiptResult does (the larger of
+// the changes up and down, where either side can be evaluated).
+inline constexpr std::int64_t kDipErrorMm = 1;
+inline constexpr double kTempErrorC = 0.25;
+inline constexpr double kDensityErrorKgM3 = 0.5;
+
+struct ReceiptTolerance {
+    enum class Input { dip, temperature, density };
+    struct Term {
+        Input input;
+        bool after; // at the after reading; else at the before reading
+        double mt;  // the change of the quantity, MT
+    };
+
+    std::vector<Term> terms; // before dip, temperature, density, then the same after
+    // The root sum of squares to 3 decimals; absent when the quantity is, or when some input
+    // cannot be moved either way (no chart at the dip, a dip at both chart ends).
+    std::optional<double> mt;
+
+    static ReceiptTolerance of(const Receipt& receipt, const Tank& tank, const Reading& before,
+                               const Reading& after);
+    // The same for a result worked out already (a receipt still being entered).
+    static ReceiptTolerance of(const ReceiptResult& result, const Tank& tank);
+    // Whether a difference lies within the tolerance (false without one).
+    bool within(double differenceMt) const;
 };
 
 // The stock of one tank on one day.

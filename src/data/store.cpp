@@ -238,6 +238,13 @@ std::vector<const Reading*> AppStore::readingsOf(const std::string& tankId) cons
     return result;
 }
 
+std::span<const Reading> AppStore::readingsAsEntered(const std::string& tankId) const {
+    const auto it = readings_.find(tankId);
+    if (it == readings_.end())
+        return {};
+    return it->second;
+}
+
 const Reading* AppStore::latestReading(const std::string& tankId,
                                        std::optional<DateTime> at) const {
     const auto it = readings_.find(tankId);
@@ -279,6 +286,15 @@ std::optional<ReceiptResult> AppStore::receiptResult(const Receipt& receipt) con
     if (!tank || !before || !after)
         return std::nullopt;
     return ReceiptResult::of(receipt, *tank, *before, *after);
+}
+
+std::optional<ReceiptTolerance> AppStore::receiptTolerance(const Receipt& receipt) const {
+    const Tank* tank = tankById(receipt.tankId);
+    const Reading* before = readingById(receipt.tankId, receipt.before);
+    const Reading* after = readingById(receipt.tankId, receipt.after);
+    if (!tank || !before || !after)
+        return std::nullopt;
+    return ReceiptTolerance::of(receipt, *tank, *before, *after);
 }
 
 std::vector<const Receipt*> AppStore::activeReceipts() const {

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,9 @@ public:
     const Tank* tankById(const std::string& id) const;
     // Newest first.
     std::vector<const Reading*> readingsOf(const std::string& tankId) const;
+    // The same readings as they are held, in the order entered, not sorted: for code that
+    // walks all of them once and needs no order (or sorts only what it keeps).
+    std::span<const Reading> readingsAsEntered(const std::string& tankId) const;
     // The reading with the latest time not after `at` (any time when absent); of equal times
     // the one entered first.
     const Reading* latestReading(const std::string& tankId,
@@ -65,6 +69,8 @@ public:
     const Receipt* receiptOfReading(const Reading& reading) const;
     const Receipt* receiptById(const std::string& id) const;
     std::optional<ReceiptResult> receiptResult(const Receipt& receipt) const;
+    // Absent, like receiptResult, when the tank or a reading is gone.
+    std::optional<ReceiptTolerance> receiptTolerance(const Receipt& receipt) const;
     // The active plant's receipts, newest first by the time of their after reading.
     std::vector<const Receipt*> activeReceipts() const;
     std::string suggestFormNo(ReceiptKind kind) const;

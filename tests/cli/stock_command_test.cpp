@@ -49,6 +49,7 @@ protected:
         add("r1", "t1", 4, 7, 5, 200, 10000);
         add("r2", "t1", 5, 8, 0, 240, 12000);
         add("r3", "t1", 5, 6, 30, 230, 11500); // earlier on the day: not the one in force
+        add("r0", "t2", 3, 0, 30, 1200, 6000); // six hours before: 0.848 MT less
         add("r4", "t2", 3, 6, 30, 1100, 5000);
         add("r5", "t3", 5, 9, 15, 30, 1500, 1200);
         add("r6", "t4", 6, 7, 0, 1000, 50000);
@@ -59,31 +60,36 @@ protected:
 };
 
 // At 15 °C and 850 kg/m³ the VCF is 1 and the WCF 0.8489: 12,000 L are 10.187 MT, 5,000 L are
-// 4.245 MT (4.2445 rounded half up).
+// 4.245 MT (4.2445 rounded half up). Tank 1 only rose: a rate of 0 and no days left. "Day, B"
+// fell from 5.093 to 4.245 MT in six hours: 0.848 × 4 = 3.392 MT a day, and its 4.245 MT last
+// 1.25 days, one whole day. The site burns 3.392 MT a day: 14.432 MT last 4.25 days.
 constexpr std::string_view kFifthOfMarch =
     "Acme Power  \u00B7  North yard \u2014 stock on 05-Mar-26\n"
     "Tank                    Dip mm  Time                      Volume L  d15 kg/m\u00B3     VCF"
-    "   Net L     WCF  Mass MT  Usable MT\n"
+    "   Net L     WCF  Mass MT  Usable MT  MT/day  Days left\n"
     "Tank 1                     240  08:00                       12,000      850.0  1.0000"
-    "  12,000  0.8489   10.187     10.187\n"
+    "  12,000  0.8489   10.187     10.187   0.000          \u2014\n"
     "Day, \"B\"                 1,100  03-Mar-26 06:30  carried     5,000      850.0  1.0000"
-    "   5,000  0.8489    4.245      4.245\n"
+    "   5,000  0.8489    4.245      4.245   3.392          1\n"
     "Tank 3                      30  09:15                        1,500          \u2014       "
     "\u2014"
-    "       \u2014       \u2014        \u2014          \u2014\n"
+    "       \u2014       \u2014        \u2014          \u2014       \u2014          \u2014\n"
     "Tank 4                       \u2014  \u2014                                \u2014          "
     "\u2014"
-    "       \u2014       \u2014       \u2014        \u2014          \u2014\n"
+    "       \u2014       \u2014       \u2014        \u2014          \u2014       \u2014          "
+    "\u2014\n"
     "Site total  \u00B7  2 tanks                                      17,000                     "
-    "17,000           14.432     14.432\n";
+    "17,000           14.432     14.432   3.392          4\n";
 
 constexpr std::string_view kFifthOfMarchCsv =
-    "tank,dip_mm,time,carried,volume_l,density15_kg_m3,vcf,net_volume_l,wcf,mass_mt,usable_mt\n"
-    "Tank 1,240,2026-03-05T08:00,no,12000,850.0,1.0000,12000,0.8489,10.187,10.187\n"
-    "\"Day, \"\"B\"\"\",1100,2026-03-03T06:30,yes,5000,850.0,1.0000,5000,0.8489,4.245,4.245\n"
-    "Tank 3,30,2026-03-05T09:15,no,1500,,,,,,\n"
-    "Tank 4,,,,,,,,,,\n"
-    "Site total,,,,17000,,,17000,,14.432,14.432\n";
+    "tank,dip_mm,time,carried,volume_l,density15_kg_m3,vcf,net_volume_l,wcf,mass_mt,usable_mt,"
+    "mt_per_day,days_left\n"
+    "Tank 1,240,2026-03-05T08:00,no,12000,850.0,1.0000,12000,0.8489,10.187,10.187,0.000,\n"
+    "\"Day, \"\"B\"\"\",1100,2026-03-03T06:30,yes,5000,850.0,1.0000,5000,0.8489,4.245,4.245,"
+    "3.392,1\n"
+    "Tank 3,30,2026-03-05T09:15,no,1500,,,,,,,,\n"
+    "Tank 4,,,,,,,,,,,,\n"
+    "Site total,,,,17000,,,17000,,14.432,14.432,3.392,4\n";
 
 TEST_F(StockCommand, ShowsEachTankOnTheDayAndTheTotals) {
     const std::string backup = site();
@@ -98,15 +104,15 @@ TEST_F(StockCommand, ShowsEachTankOnTheDayAndTheTotals) {
         {{"--date", "2026-03-02"},
          "Acme Power  \u00B7  North yard \u2014 stock on 02-Mar-26\n"
          "Tank                    Dip mm  Time  Volume L  d15 kg/m\u00B3  VCF  Net L  WCF  Mass MT"
-         "  Usable MT\n"
+         "  Usable MT  MT/day  Days left\n"
          "Tank 1                       \u2014  \u2014            \u2014          \u2014    \u2014"
-         "      \u2014    \u2014        \u2014          \u2014\n"
+         "      \u2014    \u2014        \u2014          \u2014       \u2014          \u2014\n"
          "Day, \"B\"                     \u2014  \u2014            \u2014          \u2014    \u2014"
-         "      \u2014    \u2014        \u2014          \u2014\n"
+         "      \u2014    \u2014        \u2014          \u2014       \u2014          \u2014\n"
          "Tank 3                       \u2014  \u2014            \u2014          \u2014    \u2014"
-         "      \u2014    \u2014        \u2014          \u2014\n"
+         "      \u2014    \u2014        \u2014          \u2014       \u2014          \u2014\n"
          "Tank 4                       \u2014  \u2014            \u2014          \u2014    \u2014"
-         "      \u2014    \u2014        \u2014          \u2014\n"
+         "      \u2014    \u2014        \u2014          \u2014       \u2014          \u2014\n"
          "Site total  \u00B7  0 tanks                       0                      0         "
          "0.000      0.000\n"},
     };

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace korvane {
 namespace {
@@ -172,6 +173,59 @@ TEST(PlantStock, FillAndTotals) {
     EXPECT_EQ(some.deadMt(), 4.0);
     EXPECT_EQ(some.usableMt(), *full.result->usableMt() * 2);
     EXPECT_TRUE(some.hasAnyReading());
+}
+
+// A receipt worked out by hand. The chart rises 100 L per mm (0 → 200,000 L over 2,000 mm);
+// before 500 mm (50,000 L), after 1,500 mm (150,000 L), both 950.0 kg/m³ at 15 °C, where Table
+// 53B gives the observed density and Table 54B a VCF of 1: WCF 0.9500 − 0.0011 = 0.9489, masses
+// 47.445 and 142.335 MT, quantity 94.890 MT.
+//  - dip ±1 mm = ±100 L: 50,100 × 0.9489 / 1000 = 47.540 (49,900: 47.350), 150,100: 142.430
+//    (149,900: 142.240): 0.095 MT at each reading;
+//  - density ±0.5: WCF 0.9494 (0.9484): 47.470 (47.420), 142.410 (142.260): 0.025 before,
+//    0.075 after;
+//  - temperature 15.25 °C: α = 186.9696 / 950² + 0.4862 / 950 = 7.1896e-4 per °C, VCF =
+//    exp(−α·0.25·(1 + 0.8·α·0.25)) = 0.99982 → 0.9998, ρ15 = 950 / 0.99982 = 950.17 → 950.2,
+//    WCF 0.9491: 49,990 L → 47.446, 149,970 L → 142.337; 14.75 °C: VCF 1.0002, ρ15 949.8, WCF
+//    0.9487: 50,010 L → 47.444, 150,030 L → 142.333: 0.001 before, 0.002 after.
+// √(2 × 0.095² + 0.025² + 0.075² + 0.001² + 0.002²) = √0.024305 = 0.1559 → 0.156 MT.
+TEST(ReceiptTolerance, CombinesEachMeasurementsErrorAsARootSumOfSquares) {
+    const Tank tank = records::tank("t1", "p1", "T1", records::straightChart(3, 1000, 100000));
+    Reading before = records::reading("b", "t1", DateTime::local(2024, 3, 5, 8), 50000, 950);
+    before.dip = 500;
+    Reading after = records::reading("a", "t1", DateTime::local(2024, 3, 5, 11), 150000, 950);
+    after.dip = 1500;
+    const Receipt receipt = records::receipt("c", "p1", "t1", "b", "a");
+    ASSERT_EQ(ReceiptResult::of(receipt, tank, before, after).quantityMt(), 94.890);
+
+    const ReceiptTolerance tolerance = ReceiptTolerance::of(receipt, tank, before, after);
+    using Input = ReceiptTolerance::Input;
+    const std::tuple<Input, bool, double> expected[] = {
+        {Input::dip, false, 0.095},        {Input::temperature, false, 0.001},
+        {Input::density, false, 0.025},    {Input::dip, true, 0.095},
+        {Input::temperature, true, 0.002}, {Input::density, true, 0.075},
+    };
+    ASSERT_EQ(tolerance.terms.size(), std::size(expected));
+    for (std::size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(tolerance.terms[i].input, std::get<0>(expected[i]));
+        EXPECT_EQ(tolerance.terms[i].after, std::get<1>(expected[i]));
+        EXPECT_NEAR(tolerance.terms[i].mt, std::get<2>(expected[i]), 1e-9);
+    }
+    EXPECT_EQ(tolerance.mt, 0.156);
+    EXPECT_TRUE(tolerance.within(-0.156)); // shown equal: within
+    EXPECT_FALSE(tolerance.within(0.157));
+
+    // At the chart's top the dip can only be read one way lower: that side alone counts.
+    Reading full = after;
+    full.dip = 2000;
+    full.vol = 200000;
+    const ReceiptTolerance top = ReceiptTolerance::of(receipt, tank, before, full);
+    ASSERT_TRUE(top.mt);
+    EXPECT_NEAR(top.terms[3].mt, 0.095, 1e-9);
+
+    // Without a chart the dip's error is not known, and so neither is the tolerance.
+    EXPECT_FALSE(ReceiptTolerance::of(receipt, records::tank("t1"), before, after).mt);
+    EXPECT_FALSE(ReceiptTolerance().within(0));
 }
 
 } // namespace

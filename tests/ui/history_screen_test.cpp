@@ -11,6 +11,7 @@
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -268,6 +269,7 @@ TEST_F(History, TheKeyboardGoesThroughTheReadings) {
     for (int i = 0; i < 60; ++i)
         add("r" + std::to_string(i), DateTime::local(2024, 1, 1, 8)
                                          .addMicros(static_cast<std::int64_t>(i) * 43'200'000'000));
+    stack.resize(900, 1100); // a list as tall as before the trend took its place above it
     open();
     EXPECT_EQ(QApplication::focusWidget(), history->list());
     EXPECT_EQ(currentId(), QStringLiteral("r59"));
@@ -315,6 +317,27 @@ TEST_F(History, AClickOpensTheReadingUnderIt) {
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->original().id, "a");
     EXPECT_EQ(list->pressedRow(), -1);
+}
+
+// Above the list, the tank's trend: each reading's mass, oldest first, following a correction.
+TEST_F(History, TheTrendPlotsTheTanksReadingsAndFollowsAChange) {
+    add("a", DateTime::local(2024, 3, 2, 8, 0), 900);
+    add("b", DateTime::local(2024, 3, 4, 8, 15));
+    open();
+    ASSERT_TRUE(shown(history, "tankTrend"));
+    const auto masses = [&] {
+        std::vector<double> got;
+        for (const TrendPoint& p : history->trendPlot()->series().points)
+            got.push_back(p.mass);
+        return got;
+    };
+    // 90,000 L and 100,000 L at 850 kg/m³ and 15 °C.
+    EXPECT_EQ(masses(), (std::vector<double>{76.401, 84.89}));
+    Reading b = *store->readingById("t1", "b");
+    b.vol = 80000;
+    store->updateReading(b);
+    settle();
+    EXPECT_EQ(masses(), (std::vector<double>{76.401, 67.912}));
 }
 
 } // namespace

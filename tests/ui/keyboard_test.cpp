@@ -20,6 +20,7 @@
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
 #include "ui/widgets/number_field.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,7 +186,8 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0)));
              return new HistoryScreen(k.notifier, "t1");
          },
-         {"backButton", "tankDetailsButton", "readingList", "newDipButton"}},
+         {"backButton", "tankDetailsButton", "range30", "trendCanvas", "readingList",
+          "newDipButton"}},
         {"reading editor",
          [tank](Keyboard& k) {
              return new EditReadingScreen(
@@ -201,7 +203,8 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->saveTank(records::tank("t2", "p1", "T2"));
              return screen;
          },
-         {"dayChip", "pageScroll", "manageTanksButton", "tankCard", "tankCard", "newDipButton"}},
+         {"dayChip", "pageScroll", "range30", "trendCanvas", "manageTanksButton", "tankCard",
+          "tankCard", "newDipButton"}},
         {"stock of seven tanks",
          [tank](Keyboard& k) {
              k.store->saveTank(tank);
@@ -212,8 +215,8 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2)));
              return screen;
          },
-         {"dayChip", "pageScroll", "manageTanksButton", "tableRowCarried", "tableRow", "tableRow",
-          "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
+         {"dayChip", "pageScroll", "range30", "trendCanvas", "manageTanksButton", "tableRowCarried",
+          "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
         {"reports",
          [tank](Keyboard& k) {
              auto* screen = new ReportsScreen(k.notifier);
@@ -454,6 +457,39 @@ TEST_F(Keyboard, EnterOnATankRowOpensTheTank) {
     auto* editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(part<QLineEdit>(editor, "nameField")->text(), QStringLiteral("T1"));
+}
+
+// The stock's trend from the keyboard: Tab stops at the span chosen and the arrows choose
+// another; on the plot Left and Right walk the cursor over the days, from the last one shown.
+TEST_F(Keyboard, TrendSpanAndCursorFollowTheArrows) {
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(3, 10, 100)));
+    for (int day = 1; day <= 3; ++day)
+        store->addReading(records::reading("r" + std::to_string(day), "t1",
+                                           DateTime::local(2024, 1, day, 8), 10000.0 * (5 - day)));
+    auto* screen = dynamic_cast<StockScreen*>(open(new StockScreen(notifier)));
+    screen->setDay(DateTime::local(2024, 1, 3, 12));
+    settle();
+    TrendPlot* plot = screen->trendPlot();
+    part(screen, "range90")->setFocus();
+    press(Qt::Key_Right);
+    EXPECT_EQ(plot->range(), TrendPlot::Range::year);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), plot->canvas());
+    const struct {
+        Qt::Key key;
+        const char* shows;
+    } steps[] = {
+        {Qt::Key_Left, "03-Jan-24 \u00b7 16.978 MT"}, // the first press: the last day shown
+        {Qt::Key_Left, "02-Jan-24 \u00b7 25.467 MT"},
+        {Qt::Key_Home, "01-Jan-24 \u00b7 33.956 MT"},
+        {Qt::Key_Left, "01-Jan-24 \u00b7 33.956 MT"}, // stays at the first
+        {Qt::Key_End, "03-Jan-24 \u00b7 16.978 MT"},
+        {Qt::Key_Right, "03-Jan-24 \u00b7 16.978 MT"}, // and at the last
+    };
+    for (const auto& step : steps) {
+        press(step.key);
+        EXPECT_EQ(plot->cursorText(), QString::fromUtf8(step.shows));
+    }
 }
 
 // A correction made from the receipt's page by keyboard comes back to the button it left from,

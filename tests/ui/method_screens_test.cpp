@@ -24,7 +24,7 @@ QStringList headings(const QList<TextSection>& sections) {
     return out;
 }
 
-TEST(MethodScreen, ShowsHeaderAndEightCardsInOrder) {
+TEST(MethodScreen, ShowsHeaderAndTenCardsInOrder) {
     MethodScreen screen;
     EXPECT_EQ(screen.header()->title(), QStringLiteral("Calculation method"));
     // The header shows its eyebrow in capitals.
@@ -37,7 +37,9 @@ TEST(MethodScreen, ShowsHeaderAndEightCardsInOrder) {
                                QStringLiteral("Quantity"),
                                QStringLiteral("Tank volume"),
                                QStringLiteral("Stock"),
-                               QStringLiteral("Limits")};
+                               QStringLiteral("Limits"),
+                               QStringLiteral("Consumption"),
+                               QStringLiteral("Receipt tolerance")};
     EXPECT_EQ(texts(screen, QStringLiteral("sectionHeading")), expected);
     QStringList bodies;
     for (const TextSection& s : methodSections())
@@ -47,7 +49,7 @@ TEST(MethodScreen, ShowsHeaderAndEightCardsInOrder) {
 
 TEST(MethodScreen, KeepsTheExactTypography) {
     const QList<TextSection> sections = methodSections();
-    ASSERT_EQ(sections.size(), 8);
+    ASSERT_EQ(sections.size(), 10);
     EXPECT_TRUE(sections[0].body.startsWith(QStringLiteral("ASTM D1250-80 / API 2540 \u2014 ")));
     EXPECT_EQ(sections[4].body,
               QStringLiteral("Net volume @15 \u00B0C = observed volume \u00D7 VCF, rounded to "
@@ -58,6 +60,13 @@ TEST(MethodScreen, KeepsTheExactTypography) {
     EXPECT_TRUE(sections[6].body.contains(QStringLiteral("total stock \u2212 dead stock")));
     EXPECT_TRUE(sections[7].body.contains(QStringLiteral("800\u20131075 kg/m\u00B3")));
     EXPECT_TRUE(sections[7].body.contains(QStringLiteral("\u221218 to 150")));
+    // The figures of the two last rules are the ones the program counts with.
+    EXPECT_TRUE(sections[8].body.contains(QStringLiteral("the last 14 days with readings")));
+    EXPECT_TRUE(sections[8].body.contains(QStringLiteral("usable stock \u00F7 that rate")));
+    EXPECT_TRUE(sections[9].body.contains(
+        QStringLiteral("the dip \u00B11 mm (through the chart's litres at that dip), the "
+                       "temperature \u00B10.25 \u00B0C and the observed density \u00B10.5 "
+                       "kg/m\u00B3")));
 }
 
 TEST(MethodScreen, DefaultOffsetAgreesWithTheReportMethodNote) {

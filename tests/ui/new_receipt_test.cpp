@@ -441,6 +441,36 @@ TEST_F(NewReceipt, TheStatedQuantityGivesTheDifference) {
     }
 }
 
+// While the receipt is entered, the card weighs the difference against the tolerance of the
+// dips themselves: from 500 to 1,000 mm of a 100 L/mm chart at 850 kg/m³ and 15 °C, ± 0.133 MT
+// (worked out in the receipt detail's test).
+TEST_F(NewReceipt, TheDifferenceIsWeighedAgainstTheMeasurementTolerance) {
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(301, 10, 1000)));
+    Reading last = records::reading("r1", "t1", kEight, 50000);
+    last.dip = 500;
+    store->addReading(last);
+    open();
+    enterAfter(QStringLiteral("1000"));
+    EXPECT_EQ(quantity(), QStringLiteral("42.445"));
+    const struct {
+        const char* stated;
+        const char* verdict; // nullptr: no difference, no tolerance shown
+    } cases[] = {
+        {"", nullptr},
+        {"42.5", "Within measurement tolerance"},
+        {"42.3", "Beyond measurement tolerance"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stated);
+        type(screen, "statedField", QString::fromLatin1(c.stated));
+        EXPECT_EQ(shown(screen, "receiptTolerance"), c.verdict != nullptr);
+        if (c.verdict) {
+            EXPECT_EQ(text(screen, "receiptToleranceValue"), QStringLiteral("\u00B1 0.133 MT"));
+            EXPECT_EQ(text(screen, "receiptToleranceVerdict"), QString::fromUtf8(c.verdict));
+        }
+    }
+}
+
 // The store refuses the write: the page says why, keeps every entry and stays; the next try
 // stores the receipt and its reading once.
 TEST_F(NewReceipt, AFailedWriteKeepsThePage) {

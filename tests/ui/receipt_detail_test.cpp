@@ -277,5 +277,44 @@ TEST_F(ReceiptDetail, CorrectingOpensTheReadingEditor) {
     }
 }
 
+// Under the difference, the tolerance the measurements allow and the verdict. From 500 to
+// 1,000 mm at 850 kg/m³ and 15 °C (42.445 MT in): a millimetre is 100 L, 0.085 MT at either
+// reading; 0.5 kg/m³ moves the WCF by 0.0005, 0.025 MT before and 0.050 after; 0.25 °C moves
+// VCF and density @15 by a table step, 0.002 and 0.003 MT. √0.017588 = 0.133 MT.
+TEST_F(ReceiptDetail, TheDifferenceComesWithTheMeasurementTolerance) {
+    const struct {
+        double stated;
+        const char* verdict;
+        bool bad;
+    } cases[] = {
+        {42.5, "Within measurement tolerance", false},   // −0.055
+        {42.312, "Within measurement tolerance", false}, // +0.133: equal counts as within
+        {42.3, "Beyond measurement tolerance", true},    // +0.145
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stated);
+        record("x", ReceiptKind::receipt, 500, 1000);
+        Receipt receipt = *store->receiptById("x");
+        receipt.supplierMt = c.stated;
+        store->saveReceipt(receipt, *store->readingById("t1", "x-a"),
+                           *store->readingById("t1", "x-b"));
+        open("x");
+        ASSERT_TRUE(shown(screen, "receiptTolerance"));
+        EXPECT_EQ(text(screen, "receiptToleranceValue"), QStringLiteral("\u00B1 0.133 MT"));
+        EXPECT_EQ(text(screen, "receiptToleranceVerdict"), QString::fromUtf8(c.verdict));
+        EXPECT_EQ(part<KvLabel>(screen, "receiptToleranceVerdict")->color(),
+                  c.bad ? kv().bad : kv().heroMuted);
+        stack.pop();
+        settle();
+    }
+    // Without a stated quantity there is no difference, and no tolerance line either.
+    record("y", ReceiptKind::receipt, 500, 1000);
+    Receipt plain = *store->receiptById("y");
+    plain.supplierMt.reset();
+    store->saveReceipt(plain, *store->readingById("t1", "y-a"), *store->readingById("t1", "y-b"));
+    open("y");
+    EXPECT_FALSE(shown(screen, "receiptTolerance"));
+}
+
 } // namespace
 } // namespace korvane

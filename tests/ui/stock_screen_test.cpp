@@ -4,6 +4,7 @@
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/dip_round_screen.h"
+#include "ui/screens/history_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/stock_screen.h"
 #include "ui/screens/tank_editor.h"
@@ -13,10 +14,12 @@
 #include "ui/shell/nav_button.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QApplication>
 #include <QTest>
@@ -136,6 +139,84 @@ TEST_F(StockScreenTest, SixTanksAsCardsSevenAsATable) {
     EXPECT_EQ(visible("stockTable").size(), 1);
     EXPECT_EQ(visible("tableRow").size(), 7);
     EXPECT_EQ(text(screen, "tankCount"), QStringLiteral("7 TANKS"));
+}
+
+// T1 fell 10,000 L (8.489 MT) a day over the last two days and holds 25.467 MT: three days at
+// that pace. T2 has one reading and no pace; the site's 33.956 MT last four days at 8.489 a day.
+TEST_F(StockScreenTest, ConsumptionAndDaysLeftPerTankAndSite) {
+    savePlant();
+    saveTanks(2);
+    store->addReading(records::reading("a", "t1", DateTime::local(2024, 3, 3, 7, 10), 50000));
+    store->addReading(records::reading("b", "t1", DateTime::local(2024, 3, 4, 7, 10), 40000));
+    store->addReading(records::reading("c", "t1", kToday, 30000));
+    store->addReading(records::reading("d", "t2", kToday, 10000));
+    open();
+    EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.489"));
+    EXPECT_EQ(text(screen, "siteDaysLeft"), QStringLiteral("\u2248 4 days left"));
+    const QList<QWidget*> cards = visible("tankCard");
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(text(cards[0], "tankRate"), QStringLiteral("8.489 MT/day \u00b7 \u2248 3 days left"));
+    EXPECT_TRUE(korvane::visible(cards[1], "tankRate").isEmpty());
+
+    // The same in the table of a larger site.
+    saveTanks(7);
+    const QList<QWidget*> rows = visible("tableRow");
+    ASSERT_EQ(rows.size(), 7);
+    EXPECT_EQ(text(rows[0], "rowRate"), QStringLiteral("8.489"));
+    EXPECT_EQ(text(rows[0], "rowDaysLeft"), QStringLiteral("\u2248 3"));
+    EXPECT_EQ(text(rows[1], "rowRate"), noValue());
+    EXPECT_EQ(text(rows[1], "rowDaysLeft"), noValue());
+    EXPECT_EQ(text(screen, "tableTotalRate"), QStringLiteral("8.489"));
+    EXPECT_EQ(text(screen, "tableTotalDays"), QStringLiteral("\u2248 4"));
+}
+
+// A tank opens its history, from its card and from its table row alike; the site's trend has the
+// day's stock and follows a new reading.
+TEST_F(StockScreenTest, ATankOpensItsHistoryAndTheTrendFollowsTheData) {
+    savePlant();
+    saveTanks(1);
+    store->addReading(records::reading("r1", "t1", kYesterday, 20000));
+    open();
+    ASSERT_EQ(screen->trendPlot()->series().points.size(), 2u); // yesterday and today
+    store->addReading(records::reading("r2", "t1", kToday, 10000));
+    settle();
+    ASSERT_EQ(screen->trendPlot()->series().points.size(), 2u);
+    EXPECT_DOUBLE_EQ(screen->trendPlot()->series().points[1].mass, 8.489);
+
+    QTest::mouseClick(visible("tankCard").front(), Qt::LeftButton);
+    settle();
+    auto* history = dynamic_cast<HistoryScreen*>(stack.top());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->header()->title(), QStringLiteral("T1"));
+    stack.pop();
+    settle();
+
+    saveTanks(7);
+    QWidget* row = visible("tableRow").front();
+    row->setFocus();
+    QTest::keyClick(row, Qt::Key_Return);
+    settle();
+    history = dynamic_cast<HistoryScreen*>(stack.top());
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->header()->title(), QStringLiteral("T1"));
+}
+
+// Built while hidden (the home makes every destination at start), the page leaves the pace and
+// the trend, which read every reading of the site, until it is shown. 8.489 MT fell in 22 h 55 min:
+// 8.890 MT a day.
+TEST_F(StockScreenTest, AHiddenPageWorksOutThePaceAndTheTrendWhenShown) {
+    savePlant();
+    saveTanks(1);
+    store->addReading(records::reading("r1", "t1", kYesterday, 20000));
+    store->addReading(records::reading("r2", "t1", kToday, 10000));
+    screen = new StockScreen(notifier);
+    EXPECT_TRUE(screen->trendPlot()->series().points.empty());
+    EXPECT_EQ(text(screen, "siteRate"), noValue());
+    stack.push(screen);
+    stack.show();
+    settle();
+    EXPECT_EQ(screen->trendPlot()->series().points.size(), 2u);
+    EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.890"));
 }
 
 TEST_F(StockScreenTest, ADayBeforeAnyReading) {

@@ -1,6 +1,7 @@
 #include "ui/screens/history_screen.h"
 
 #include "data/store.h"
+#include "data/trends.h"
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/reading_list.h"
@@ -10,7 +11,9 @@
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QApplication>
 #include <QScrollArea>
@@ -38,6 +41,14 @@ HistoryScreen::HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidge
     QVBoxLayout* body = bodyLayout();
     delete body->takeAt(body->count() - 1); // the closing stretch: the list takes the room
     body->setContentsMargins(20, 8, 20, 0);
+    // The tank's mass over time, above its readings.
+    trendCard_ = new KvCard(14);
+    trendCard_->setObjectName(QStringLiteral("trendCard"));
+    trend_ = new TrendPlot;
+    trend_->setObjectName(QStringLiteral("tankTrend"));
+    trendCard_->addWidget(trend_);
+    body->addWidget(trendCard_);
+    body->addSpacing(12);
     list_ = new ReadingListView;
     list_->setMinimumHeight(120);
     list_->setOnOpen([this](const std::string& id) { _openReading(id); });
@@ -60,6 +71,7 @@ void HistoryScreen::refresh() {
     const Tank* tank = store.tankById(tankId_);
     header()->trailing()->setVisible(tank != nullptr);
     list_->setVisible(tank != nullptr);
+    trendCard_->setVisible(tank != nullptr);
     notFound_->setVisible(tank == nullptr);
     showNewDip(tank != nullptr);
     if (!tank) {
@@ -68,6 +80,8 @@ void HistoryScreen::refresh() {
     }
     header()->setTitle(qs(tank->name));
     newDip_->setEnabled(tank->chart.has_value());
+
+    trend_->setSeries(tankSeries(store, tankId_), false);
 
     // The receipts of this tank by the readings they name, found in one pass rather than one
     // search of every receipt per tagged reading; the first receipt naming a reading counts.

@@ -7,14 +7,16 @@
 namespace korvane {
 
 class KvButton;
+class KvCard;
+class TrendPlot;
 class KvLabel;
 class ReadingListView;
 class StoreNotifier;
 
-// Every reading of one tank, newest first under day headings; a reading opens the reading
-// editor. From here also the tank's details and a single new dip for the tank. It holds nothing
-// but the tank's id and follows every change the store announces, keeping its scroll position
-// while the readings on screen stay.
+// Every reading of one tank, newest first under day headings, under the tank's trend; a reading
+// opens the reading editor. From here also the tank's details and a single new dip for the tank. It
+// holds nothing but the tank's id and follows every change the store announces, keeping its scroll
+// position while the readings on screen stay.
 class HistoryScreen : public Page {
 public:
     HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidget* parent = nullptr);
@@ -27,6 +29,7 @@ public:
     void _newDip();
 
     ReadingListView* list() const { return list_; }
+    TrendPlot* trendPlot() const { return trend_; }
     KvButton* newDipButton() const { return newDip_; }
 
 protected:
@@ -38,6 +41,8 @@ private:
 
     StoreNotifier& notifier_;
     std::string tankId_;
+    KvCard* trendCard_;
+    TrendPlot* trend_;
     ReadingListView* list_;
     KvLabel* notFound_;
     KvButton* newDip_ = nullptr;

@@ -1,7 +1,10 @@
 #include "ui/screens/method_screens.h"
 
+#include "data/evaluation.h"
+#include "data/trends.h"
 #include "engine/number_text.h"
 #include "engine/quantity.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
@@ -161,6 +164,21 @@ QList<TextSection> methodSections() {
          QStringLiteral("Observed density 800\u20131075 kg/m\u00B3, temperature \u221218 to 150 "
                         "\u00B0C. Density @15 \u00B0C below 839 kg/m\u00B3 is outside the fuel-oil "
                         "range; above 120 \u00B0C is the extrapolated region of the tables.")},
+        {QStringLiteral("Consumption"),
+         QStringLiteral("The average fall in mass per day over the last %1 days with readings, "
+                        "counting only the falls between consecutive readings that no receipt or "
+                        "transfer lies between; days left = usable stock \u00F7 that rate, shown "
+                        "when the rate is above zero.")
+             .arg(kConsumptionDays)},
+        {QStringLiteral("Receipt tolerance"),
+         QStringLiteral("The quantity is worked out again with the dip \u00B1%1 mm (through the "
+                        "chart's litres at that dip), the temperature \u00B1%2 \u00B0C and the "
+                        "observed density \u00B1%3 kg/m\u00B3, at the before and the after "
+                        "reading alike, and the six changes are combined as the square root of "
+                        "the sum of their squares; a difference no larger than that is within "
+                        "measurement tolerance.")
+             .arg(kDipErrorMm)
+             .arg(qs(fmtNum(kTempErrorC, 2)), qs(fmtNum(kDensityErrorKgM3, 1)))},
     };
 }
 

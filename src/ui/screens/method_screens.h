@@ -23,7 +23,7 @@ struct LegalDocument {
 // The date from which both legal documents apply, as shown under their header.
 inline constexpr const char* kLegalEffectiveDate = "30-Oct-26";
 
-// The eight explanations of how every figure is computed, in the order the method screen shows
+// The ten explanations of how every figure is computed, in the order the method screen shows
 // them.
 QList<TextSection> methodSections();
 

@@ -419,6 +419,8 @@ void NewReceiptScreen::refresh() {
     mismatchButton_->setText(transfer ? QStringLiteral("Change to Receipt")
                                       : QStringLiteral("Change to Transfer"));
     card_->setResult(mismatch ? std::nullopt : result, kind_);
+    if (result && !mismatch)
+        card_->setTolerance(ReceiptTolerance::of(*result, inputs.before.tank()));
 
     save_->setText(QStringLiteral("Save ") + word);
     save_->setEnabled(result && timeOrder && !mismatch && !saving_ && !tanks.empty());

@@ -241,7 +241,10 @@ void ReceiptDetailScreen::refresh() {
             error->setObjectName(QStringLiteral("correctionError"));
             contentLayout_->addWidget(error);
         }
-        contentLayout_->addWidget(new ReceiptResultCard(mismatch ? std::nullopt : result, kind));
+        auto* card = new ReceiptResultCard(mismatch ? std::nullopt : result, kind);
+        if (!mismatch)
+            card->setTolerance(store.receiptTolerance(*receipt));
+        contentLayout_->addWidget(card);
         contentLayout_->addWidget(exportButtons(*receipt, !mismatch));
 
         auto* corrections = new QWidget;

@@ -15,13 +15,13 @@ namespace korvane {
 namespace {
 
 // Two figures side by side, each taking half the width.
-QWidget* pair(LabeledValue* left, LabeledValue* right) {
+QWidget* pair(QWidget* left, QWidget* right) {
     auto* row = new QWidget;
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(16);
-    line->addWidget(left, 1);
-    line->addWidget(right, 1);
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
     return row;
 }
 
@@ -71,8 +71,31 @@ ReceiptResultCard::ReceiptResultCard(std::optional<ReceiptResult> result, Receip
     stated_->setObjectName(QStringLiteral("receiptStated"));
     differenceValue_ = new LabeledValue(QStringLiteral("Difference"), {}, true, 14);
     differenceValue_->setObjectName(QStringLiteral("receiptDifferenceValue"));
-    differenceLayout_->addWidget(pair(stated_, differenceValue_));
     addWidget(difference_);
+
+    // Under the difference it qualifies, in the right half.
+    tolerance_ = new QWidget;
+    tolerance_->setObjectName(QStringLiteral("receiptTolerance"));
+    auto* toleranceColumn = new QVBoxLayout(tolerance_);
+    toleranceColumn->setContentsMargins(0, 0, 0, 0);
+    toleranceColumn->setSpacing(2);
+    toleranceValue_ = new KvLabel({}, &KvPalette::heroInk);
+    toleranceValue_->setObjectName(QStringLiteral("receiptToleranceValue"));
+    toleranceValue_->setFont(monoFont(13, 500));
+    toleranceColumn->addWidget(toleranceValue_);
+    verdict_ = new KvLabel({}, &KvPalette::heroMuted);
+    verdict_->setObjectName(QStringLiteral("receiptToleranceVerdict"));
+    verdict_->setFont(sansFont(12, 600));
+    verdict_->setWordWrap(true);
+    toleranceColumn->addWidget(verdict_);
+    auto* differenceColumn = new QWidget;
+    auto* column = new QVBoxLayout(differenceColumn);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    column->addWidget(differenceValue_);
+    column->addWidget(tolerance_);
+    differenceLayout_->addWidget(pair(stated_, differenceColumn));
+    tolerance_->hide();
 
     setResult(std::move(result), kind);
 }
@@ -100,7 +123,9 @@ void ReceiptResultCard::setResult(std::optional<ReceiptResult> result, ReceiptKi
                : QStringLiteral("Enter both dips to see the quantity."));
     masses_->setVisible(result.has_value());
     const bool difference = result && result->differenceMt();
+    differenceMt_ = difference ? result->differenceMt() : std::nullopt;
     difference_->setVisible(difference);
+    tolerance_->hide();
     if (!result)
         return;
     before_->setValue(massText(result->beforeResult));
@@ -110,6 +135,20 @@ void ReceiptResultCard::setResult(std::optional<ReceiptResult> result, ReceiptKi
     stated_->labelLabel()->setText(partyLabel(kind));
     stated_->setValue(qs(fmtNum(*result->supplierMt, 3)) + QStringLiteral(" MT"));
     differenceValue_->setValue(differenceText(*result));
+}
+
+void ReceiptResultCard::setTolerance(std::optional<ReceiptTolerance> tolerance) {
+    if (!differenceMt_ || !tolerance || !tolerance->mt) {
+        tolerance_->hide();
+        return;
+    }
+    toleranceValue_->setText(QStringLiteral("\u00B1 ") + qs(fmtNum(*tolerance->mt, 3)) +
+                             QStringLiteral(" MT"));
+    const bool within = tolerance->within(*differenceMt_);
+    verdict_->setText(within ? QStringLiteral("Within measurement tolerance")
+                             : QStringLiteral("Beyond measurement tolerance"));
+    verdict_->setRole(within ? &KvPalette::heroMuted : &KvPalette::bad);
+    tolerance_->show();
 }
 
 } // namespace korvane

@@ -29,6 +29,11 @@ public:
     // stated quantity of 0.
     static QString differenceText(const ReceiptResult& result);
 
+    // Under the difference, what the measurements allow ("± 0.412 MT") and whether the
+    // difference lies within it. Shown while there is a difference and a tolerance; set after
+    // each setResult (which takes it away).
+    void setTolerance(std::optional<ReceiptTolerance> tolerance);
+
     // The column under the stated quantity and the difference, shown only when there is a
     // difference: lines that qualify it go here.
     QVBoxLayout* differenceLayout() const { return differenceLayout_; }
@@ -44,6 +49,10 @@ private:
     QVBoxLayout* differenceLayout_;
     LabeledValue* stated_;
     LabeledValue* differenceValue_;
+    std::optional<double> differenceMt_;
+    QWidget* tolerance_;
+    KvLabel* toleranceValue_;
+    KvLabel* verdict_;
 };
 
 } // namespace korvane

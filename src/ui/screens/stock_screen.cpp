@@ -2,8 +2,10 @@
 
 #include "data/format.h"
 #include "data/store.h"
+#include "data/trends.h"
 #include "engine/rounding.h"
 #include "ui/screens/dip_round_screen.h"
+#include "ui/screens/history_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
@@ -17,12 +19,14 @@
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/tappable_row.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -118,13 +122,16 @@ double luminance(const QColor& c) {
 
 namespace {
 
-// The four cells of a table row, 14 : 9 : 11 : 11, the figures right-aligned.
-void tableCells(QWidget* row, const std::array<KvLabel*, 4>& labels) {
+// The cells of a table row, 14 : 9 : 11 : 11 and the consumption's 10 : 10, the figures
+// right-aligned.
+constexpr int kTableCells = 6;
+
+void tableCells(QWidget* row, const std::array<KvLabel*, kTableCells>& labels) {
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(14, 10, 14, 10);
     line->setSpacing(8);
-    const int stretch[] = {14, 9, 11, 11};
-    for (int i = 0; i < 4; ++i) {
+    const int stretch[] = {14, 9, 11, 11, 10, 10};
+    for (int i = 0; i < kTableCells; ++i) {
         labels[i]->setMinimumWidth(0);
         labels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         labels[i]->setElide(true);
@@ -132,6 +139,13 @@ void tableCells(QWidget* row, const std::array<KvLabel*, 4>& labels) {
             labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         line->addWidget(labels[i], stretch[i]);
     }
+}
+
+// "≈ 12 days left": the whole days the usable stock lasts at the present pace.
+QString daysLeftText(double daysLeft) {
+    const std::int64_t days = wholeDaysLeft(daysLeft);
+    return QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(days))) +
+           (days == 1 ? QStringLiteral(" day left") : QStringLiteral(" days left"));
 }
 
 std::optional<double> massOf(const TankStock& s) {
@@ -152,9 +166,9 @@ public:
         content()->setSpacing(0);
         auto* head = new TableRow(&KvPalette::tableHead, 255, nullptr, 0, {});
         head->setObjectName(QStringLiteral("tableHead"));
-        std::array<KvLabel*, 4> heads{};
-        const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT"};
-        for (int i = 0; i < 4; ++i) {
+        std::array<KvLabel*, kTableCells> heads{};
+        const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT", "MT/DAY", "DAYS LEFT"};
+        for (int i = 0; i < kTableCells; ++i) {
             QFont font = monoFont(10);
             font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
             heads[i] = label(QString::fromLatin1(titles[i]), font, &KvPalette::muted);
@@ -174,7 +188,7 @@ public:
         return true;
     }
 
-    void setStock(const PlantStock& stock) {
+    void setStock(const PlantStock& stock, const SiteConsumption& consumption) {
         if (rows_.empty()) {
             for (const TankStock& s : stock.stocks)
                 addRow(s.tank.id);
@@ -182,8 +196,11 @@ public:
             total_->setObjectName(QStringLiteral("tableTotal"));
             totalMt_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalMt");
             totalUsable_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableUsableMt");
-            tableCells(total_, {label(QStringLiteral("Total"), sansFont(14, 700)),
-                                label({}, monoFont(13)), totalMt_, totalUsable_});
+            totalRate_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalRate");
+            totalDays_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalDays");
+            tableCells(total_,
+                       {label(QStringLiteral("Total"), sansFont(14, 700)), label({}, monoFont(13)),
+                        totalMt_, totalUsable_, totalRate_, totalDays_});
             addWidget(total_);
         }
         for (std::size_t i = 0; i < rows_.size(); ++i) {
@@ -198,9 +215,11 @@ public:
                 s.reading ? std::optional(static_cast<double>(s.reading->dip)) : std::nullopt, 0)));
             row.mass->setText(qs(fmtNum(massOf(s), 3)));
             row.usable->setText(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)));
+            setConsumption(row.rate, row.days, consumption.tanks[i]);
         }
         totalMt_->setText(qs(fmtNum(stock.totalMt(), 3)));
         totalUsable_->setText(qs(fmtNum(stock.usableMt(), 3)));
+        setConsumption(totalRate_, totalDays_, consumption.site);
     }
 
 private:
@@ -211,7 +230,17 @@ private:
         KvLabel* dip;
         KvLabel* mass;
         KvLabel* usable;
+        KvLabel* rate;
+        KvLabel* days;
     };
+
+    static void setConsumption(KvLabel* rate, KvLabel* days, const Consumption& consumption) {
+        rate->setText(qs(fmtNum(consumption.mtPerDay, 3)));
+        days->setText(consumption.daysLeft
+                          ? QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(
+                                                            wholeDaysLeft(*consumption.daysLeft))))
+                          : noValue());
+    }
 
     void addRow(const std::string& tankId) {
         Row row{
@@ -220,8 +249,10 @@ private:
             label({}, sansFont(14, 600), &KvPalette::ink, "rowName"),
             label({}, monoFont(13, 500), &KvPalette::muted, "rowDip"),
             label({}, monoFont(13, 600), &KvPalette::ink, "rowMass"),
-            label({}, monoFont(13, 500), &KvPalette::ink, "rowUsable")};
-        tableCells(row.widget, {row.name, row.dip, row.mass, row.usable});
+            label({}, monoFont(13, 500), &KvPalette::ink, "rowUsable"),
+            label({}, monoFont(13, 500), &KvPalette::muted, "rowRate"),
+            label({}, monoFont(13, 500), &KvPalette::muted, "rowDaysLeft")};
+        tableCells(row.widget, {row.name, row.dip, row.mass, row.usable, row.rate, row.days});
         addWidget(row.widget);
         rows_.push_back(row);
     }
@@ -231,6 +262,8 @@ private:
     TableRow* total_ = nullptr;
     KvLabel* totalMt_ = nullptr;
     KvLabel* totalUsable_ = nullptr;
+    KvLabel* totalRate_ = nullptr;
+    KvLabel* totalDays_ = nullptr;
 };
 
 bool paletteIsDark() {
@@ -294,6 +327,8 @@ StockScreen::StockScreen(StoreNotifier& notifier, QWidget* parent)
     newDip_ = new NewDipButton(this);
     connect(newDip_, &QPushButton::clicked, this, [this] { _openRound(); });
 
+    // Marked first, so that the refresh that follows (now or when shown) sees it.
+    connect(&notifier_, &StoreNotifier::changed, this, [this] { seriesStale_ = true; });
     connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
     refresh();
 }
@@ -302,6 +337,12 @@ void StockScreen::setDay(const DateTime& day) {
     day_ = day;
     chip_->setDate(day);
     refresh();
+}
+
+void StockScreen::showEvent(QShowEvent* event) {
+    Page::showEvent(event);
+    if (deferred_)
+        refresh();
 }
 
 void StockScreen::resizeEvent(QResizeEvent* event) {
@@ -321,6 +362,8 @@ void StockScreen::refresh() {
     // The table is kept for the next refresh (it updates in place); everything else is made anew.
     if (table_)
         contentLayout_->removeWidget(table_);
+    if (trendCard_)
+        contentLayout_->removeWidget(trendCard_);
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         // Deleted at once, so that no stale part can be found; nothing inside the content
         // changes the store, so this never runs from one of its own handlers.
@@ -330,6 +373,7 @@ void StockScreen::refresh() {
     const Plant* plant = store.activePlant();
     if (!plant) {
         dropTable();
+        dropTrend();
         header()->setEyebrow({});
         chip_->hide();
         newDip_->hide();
@@ -347,6 +391,7 @@ void StockScreen::refresh() {
     newDip_->setVisible(!tanks.empty());
     if (tanks.empty()) {
         dropTable();
+        dropTrend();
         contentLayout_->addWidget(_emptyCard(
             QStringLiteral("noTanksCard"), QStringLiteral("No tanks yet"),
             QStringLiteral("Add a tank and upload its calibration chart. Then take a dip to see "
@@ -356,7 +401,17 @@ void StockScreen::refresh() {
         return;
     }
     const PlantStock stock = store.stockOn(day_);
-    contentLayout_->addWidget(_totalCard(stock));
+    // The pace and the trend read every reading of the site: a page that is not shown (the home
+    // builds every destination at start) leaves them until it is.
+    const bool shown = isVisible();
+    deferred_ = !shown;
+    SiteConsumption consumption;
+    if (shown)
+        consumption = siteConsumption(store, day_);
+    else
+        consumption.tanks.resize(stock.stocks.size());
+    contentLayout_->addWidget(_totalCard(stock, consumption.site));
+    contentLayout_->addWidget(_trendCard());
 
     auto* countRow = new QWidget;
     auto* row = new QHBoxLayout(countRow);
@@ -377,10 +432,10 @@ void StockScreen::refresh() {
 
     QWidget* tankList = nullptr;
     if (tanks.size() > 6) {
-        tankList = _stockTable(stock);
+        tankList = _stockTable(stock, consumption);
     } else {
         dropTable();
-        tankList = _cardGrid(stock);
+        tankList = _cardGrid(stock, consumption);
     }
     contentLayout_->addWidget(tankList);
 
@@ -403,6 +458,9 @@ void StockScreen::refresh() {
         setTabOrder(previous, next);
         previous = next;
     };
+    for (int i = 0; i < 4; ++i)
+        follow(trend_->rangeChoice()->segment(i));
+    follow(trend_->canvas());
     follow(manage);
     for (QWidget* w : tankList->findChildren<QWidget*>()) {
         if (w->focusPolicy() & Qt::TabFocus)
@@ -432,7 +490,7 @@ QWidget* StockScreen::_emptyCard(const QString& name, const QString& title, cons
     return card;
 }
 
-QWidget* StockScreen::_totalCard(const PlantStock& stock) {
+QWidget* StockScreen::_totalCard(const PlantStock& stock, const Consumption& site) {
     auto* hero = new HeroCard;
     hero->setObjectName(QStringLiteral("totalCard"));
     hero->content()->setSpacing(8);
@@ -456,10 +514,56 @@ QWidget* StockScreen::_totalCard(const PlantStock& stock) {
     inlineFigure(QStringLiteral("Dead"), stock.deadMt(), "deadValue");
     figures->addStretch(1);
     hero->content()->addLayout(figures);
+
+    // The site's pace: what its tanks burn a day together, and how long the usable stock lasts.
+    auto* pace = new QHBoxLayout;
+    pace->setSpacing(4);
+    pace->addWidget(label(QStringLiteral("Consumption"), sansFont(13), &KvPalette::heroMuted));
+    pace->addWidget(
+        label(qs(fmtNum(site.mtPerDay, 3)), monoFont(13), &KvPalette::heroInk, "siteRate"));
+    pace->addWidget(label(QStringLiteral("MT/day"), sansFont(13), &KvPalette::heroMuted));
+    if (site.daysLeft) {
+        pace->addSpacing(12);
+        pace->addWidget(label(daysLeftText(*site.daysLeft), sansFont(13, 600), &KvPalette::heroInk,
+                              "siteDaysLeft"));
+    }
+    pace->addStretch(1);
+    hero->content()->addLayout(pace);
     return hero;
 }
 
-QWidget* StockScreen::_cardGrid(const PlantStock& stock) {
+QWidget* StockScreen::_trendCard() {
+    if (!trendCard_) {
+        trendCard_ = new KvCard(14);
+        trendCard_->setObjectName(QStringLiteral("trendCard"));
+        trend_ = new TrendPlot;
+        trend_->setObjectName(QStringLiteral("siteTrend"));
+        trendCard_->addWidget(trend_);
+        seriesStale_ = true;
+    }
+    // Worked out just after this refresh has been painted: on a large site the series takes a
+    // frame or more of its own, and the figures should not wait for it.
+    if (seriesStale_ && !deferred_ && !seriesQueued_) {
+        seriesQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            seriesQueued_ = false;
+            if (!seriesStale_ || !trend_ || !isVisible())
+                return; // a later refresh, or the next showing, asks again
+            trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
+            seriesStale_ = false;
+        });
+    }
+    trend_->setEnd(day_.endOfLocalDay().micros());
+    return trendCard_;
+}
+
+void StockScreen::dropTrend() {
+    delete trendCard_;
+    trendCard_ = nullptr;
+    trend_ = nullptr;
+}
+
+QWidget* StockScreen::_cardGrid(const PlantStock& stock, const SiteConsumption& consumption) {
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("cardGrid"));
     auto* layout = new QGridLayout(grid);
@@ -468,12 +572,12 @@ QWidget* StockScreen::_cardGrid(const PlantStock& stock) {
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     for (std::size_t i = 0; i < stock.stocks.size(); ++i)
-        layout->addWidget(_tankCard(stock.stocks[i]), static_cast<int>(i / 2),
+        layout->addWidget(_tankCard(stock.stocks[i], consumption.tanks[i]), static_cast<int>(i / 2),
                           static_cast<int>(i % 2));
     return grid;
 }
 
-QWidget* StockScreen::_tankCard(const TankStock& s) {
+QWidget* StockScreen::_tankCard(const TankStock& s, const Consumption& consumption) {
     auto* card = new KvCard(14);
     card->setObjectName(QStringLiteral("tankCard"));
     card->setOnTap([this, id = s.tank.id] { _openHistory(id); });
@@ -509,6 +613,15 @@ QWidget* StockScreen::_tankCard(const TankStock& s) {
                                 monoFont(12, 500), &KvPalette::ink, "tankUsable"));
         usable->addStretch(1);
         column->addLayout(usable);
+        if (consumption.mtPerDay) {
+            QString pace = qs(fmtNum(consumption.mtPerDay, 3)) + QStringLiteral(" MT/day");
+            if (consumption.daysLeft)
+                pace += QStringLiteral(" · ") + daysLeftText(*consumption.daysLeft);
+            auto* rate = label(pace, sansFont(11), &KvPalette::muted, "tankRate");
+            rate->setElide(true);
+            rate->setMinimumWidth(0);
+            column->addWidget(rate);
+        }
         if (s.result && s.result->belowDeadStock())
             column->addWidget(label(QStringLiteral("Below dead stock"), sansFont(11, 600),
                                     &KvPalette::bad, "belowDeadStock"));
@@ -528,12 +641,12 @@ QWidget* StockScreen::_tankCard(const TankStock& s) {
     return card;
 }
 
-QWidget* StockScreen::_stockTable(const PlantStock& stock) {
+QWidget* StockScreen::_stockTable(const PlantStock& stock, const SiteConsumption& consumption) {
     if (!table_ || !table_->fits(stock)) {
         delete table_;
         table_ = new StockTable([this](const std::string& id) { _openHistory(id); });
     }
-    table_->setStock(stock);
+    table_->setStock(stock, consumption);
     return table_;
 }
 
@@ -556,9 +669,7 @@ void StockScreen::_openRound() {
 }
 
 void StockScreen::_openHistory(const std::string& tankId) {
-    // The tank's history comes later; until then a tap opens the tank itself.
-    if (const Tank* tank = notifier_.store().tankById(tankId))
-        openPage(this, new AddTankScreen(notifier_, *tank, false));
+    openPage(this, new HistoryScreen(notifier_, tankId));
 }
 
 } // namespace korvane

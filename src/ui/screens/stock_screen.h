@@ -14,6 +14,10 @@ class StockTable;
 struct PlantStock;
 struct TankStock;
 class StoreNotifier;
+class TrendPlot;
+class KvCard;
+struct Consumption;
+struct SiteConsumption;
 
 // The floating "New dip" button: filled with the primary colour, its add icon in the fixed gold
 // on a light palette and in onPrimary on a dark one.
@@ -43,21 +47,25 @@ public:
     void setDay(const DateTime& day);
     void _openRound();
     NewDipButton* newDipButton() const { return newDip_; }
+    TrendPlot* trendPlot() const { return trend_; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
-    // Opens the tank (its editor for now; its history once there is one).
+    // Opens the tank's history.
     void _openHistory(const std::string& tankId);
     QWidget* _emptyCard(const QString& name, const QString& title, const QString& text,
                         const QString& button, std::function<void()> action);
-    QWidget* _totalCard(const PlantStock& stock);
-    QWidget* _cardGrid(const PlantStock& stock);
-    QWidget* _tankCard(const TankStock& stock);
-    QWidget* _stockTable(const PlantStock& stock);
+    QWidget* _totalCard(const PlantStock& stock, const Consumption& site);
+    QWidget* _trendCard();
+    QWidget* _cardGrid(const PlantStock& stock, const SiteConsumption& consumption);
+    QWidget* _tankCard(const TankStock& stock, const Consumption& consumption);
+    QWidget* _stockTable(const PlantStock& stock, const SiteConsumption& consumption);
     void placeNewDip();
     void dropTable();
+    void dropTrend();
 
     StoreNotifier& notifier_;
     DateTime day_;
@@ -66,6 +74,14 @@ private:
     QVBoxLayout* contentLayout_;
     NewDipButton* newDip_;
     StockTable* table_ = nullptr;
+    // The site's trend, kept from one refresh to the next: its series is computed again only
+    // when the data changed, not when the day shown does.
+    KvCard* trendCard_ = nullptr;
+    TrendPlot* trend_ = nullptr;
+    bool seriesStale_ = true;
+    bool seriesQueued_ = false;
+    // The last refresh ran while the page was not shown, without the pace and the trend.
+    bool deferred_ = false;
 };
 
 } // namespace korvane

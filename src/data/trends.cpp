@@ -1,0 +1,388 @@
+#include "data/trends.h"
+
+#include "data/evaluation.h"
+#include "data/store.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <string_view>
+#include <unordered_map>
+
+namespace korvane {
+
+namespace {
+
+constexpr double kMicrosPerDay = 86'400'000'000.0;
+
+// A receipt's span in a tank's readings: from its before reading to its after reading.
+struct ReceiptSpan {
+    std::int64_t from = 0;
+    std::int64_t to = 0;
+    std::string_view afterId;
+};
+
+std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading> readings,
+                                      std::span<const Receipt> receipts) {
+    // The readings of the tank's receipts, looked up by id in one pass over the readings.
+    std::unordered_map<std::string_view, std::int64_t> times;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.tankId != tank.id)
+            continue;
+        times.emplace(receipt.before, INT64_MIN);
+        times.emplace(receipt.after, INT64_MIN);
+    }
+    if (times.empty())
+        return {};
+    // The store tags the two readings of every receipt it saves, so the tagged ones are looked
+    // up first; only when some reading is not among them (data made elsewhere, a reading gone)
+    // are all the others looked up too.
+    std::size_t missing = times.size();
+    const auto lookUp = [&](const Reading& reading) {
+        const auto it = times.find(reading.id);
+        if (it != times.end() && it->second == INT64_MIN) {
+            it->second = reading.at.micros();
+            --missing;
+        }
+    };
+    for (const Reading& reading : readings) {
+        if (!reading.tag.empty())
+            lookUp(reading);
+    }
+    if (missing > 0) {
+        for (const Reading& reading : readings) {
+            if (reading.tag.empty())
+                lookUp(reading);
+        }
+    }
+    std::vector<ReceiptSpan> spans;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.tankId != tank.id)
+            continue;
+        const std::int64_t from = times[receipt.before];
+        const std::int64_t to = times[receipt.after];
+        if (from == INT64_MIN || to == INT64_MIN)
+            continue; // a receipt whose readings are gone moved nothing that is still seen
+        spans.push_back({std::min(from, to), std::max(from, to), receipt.after});
+    }
+    return spans;
+}
+
+// The density results of one computation by observed density and temperature: a site's
+// readings repeat few pairs (a delivery's density, a thermometer read to 0.25 °C), and the
+// tables' procedure is the dear part of evaluating a reading.
+class DensityMemo {
+public:
+    ReadingResult evaluate(const Reading& reading, const Tank& tank) {
+        const Key key{std::bit_cast<std::uint64_t>(reading.dens),
+                      std::bit_cast<std::uint64_t>(reading.temp)};
+        auto it = results_.find(key);
+        if (it == results_.end())
+            it = results_.emplace(key, DensityCalculator::calculate(reading.dens, reading.temp))
+                     .first;
+        return ReadingResult::withDensity(it->second, reading.vol, tank.deadStockMt,
+                                          reading.wcfOff);
+    }
+
+private:
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+        }
+    };
+    std::unordered_map<Key, DensityResult, Hash> results_;
+};
+
+// A tank's readings by time; of equal times in the order entered, or that order reversed.
+// Sorting their times with their places is cheaper than sorting the readings themselves.
+std::vector<const Reading*> inTimeOrder(std::span<const Reading> readings, bool firstEnteredLast) {
+    std::vector<std::pair<std::int64_t, std::ptrdiff_t>> order;
+    order.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const auto place = static_cast<std::ptrdiff_t>(i);
+        order.emplace_back(readings[i].at.micros(), firstEnteredLast ? -place : place);
+    }
+    std::sort(order.begin(), order.end());
+    std::vector<const Reading*> sorted;
+    sorted.reserve(order.size());
+    for (const auto& [at, place] : order)
+        sorted.push_back(&readings[static_cast<std::size_t>(place < 0 ? -place : place)]);
+    return sorted;
+}
+
+} // namespace
+
+std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<double> mtPerDay) {
+    if (!usableMt || !mtPerDay || !(*mtPerDay > 0))
+        return std::nullopt;
+    const double days = *usableMt / *mtPerDay;
+    if (!std::isfinite(days))
+        return std::nullopt;
+    return days;
+}
+
+std::int64_t wholeDaysLeft(double daysLeft) {
+    return static_cast<std::int64_t>(std::floor(daysLeft + 1e-9));
+}
+
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
+                            std::span<const Receipt> receipts, const DateTime& day,
+                            std::optional<double> usableMt) {
+    const std::int64_t cutOff = day.endOfLocalDay().micros();
+    // Newest first by time, of equal times the later entered first, so that reversed they run
+    // as entered.
+    std::vector<std::pair<std::int64_t, std::size_t>> order;
+    order.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        if (readings[i].at.micros() <= cutOff)
+            order.emplace_back(readings[i].at.micros(), i);
+    }
+    const auto newerFirst = [](const auto& a, const auto& b) { return a > b; };
+
+    // The window: back from the last reading over the last kConsumptionDays days with readings.
+    // Only the newest few are put in order: a guess at the window's size, doubled while the
+    // window runs past it.
+    std::size_t sorted = std::min<std::size_t>(order.size(), 4 * kConsumptionDays);
+    std::size_t taken = 0;
+    for (;;) {
+        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
+                          order.end(), newerFirst);
+        std::int64_t dayStart = INT64_MAX;
+        int days = 0;
+        taken = 0;
+        while (taken < sorted) {
+            const std::int64_t at = order[taken].first;
+            if (at < dayStart) {
+                if (++days > kConsumptionDays)
+                    break;
+                dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
+            }
+            ++taken;
+        }
+        if (taken < sorted || sorted == order.size())
+            break;
+        sorted = std::min(order.size(), sorted * 2);
+    }
+    order.resize(taken);
+    std::reverse(order.begin(), order.end());
+
+    struct Mass {
+        const Reading* reading;
+        double mt;
+    };
+    std::vector<Mass> masses;
+    for (const auto& [at, index] : order) {
+        const Reading& reading = readings[index];
+        const ReadingResult result = ReadingResult::of(reading, tank);
+        if (result.quantity)
+            masses.push_back({&reading, result.quantity->metricTons});
+    }
+    Consumption consumption;
+    if (masses.size() < 2)
+        return consumption;
+
+    const std::vector<ReceiptSpan> spans = receiptSpans(tank, readings, receipts);
+    double fallen = 0;
+    double elapsedDays = 0;
+    bool counted = false;
+    for (std::size_t i = 1; i < masses.size(); ++i) {
+        const Reading& a = *masses[i - 1].reading;
+        const Reading& b = *masses[i].reading;
+        const bool broken = std::any_of(spans.begin(), spans.end(), [&](const ReceiptSpan& s) {
+            return b.id == s.afterId || (a.at.micros() < s.to && b.at.micros() > s.from);
+        });
+        if (broken)
+            continue;
+        counted = true;
+        fallen += std::max(0.0, masses[i - 1].mt - masses[i].mt);
+        elapsedDays += static_cast<double>(b.at.micros() - a.at.micros()) / kMicrosPerDay;
+    }
+    if (!counted || !(elapsedDays > 0))
+        return consumption;
+    consumption.mtPerDay = fallen / elapsedDays;
+    consumption.daysLeft = daysLeftAt(usableMt, consumption.mtPerDay);
+    return consumption;
+}
+
+Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateTime& day) {
+    std::optional<double> usable;
+    if (const Reading* reading = store.latestReading(tank.id, day.endOfLocalDay()))
+        usable = ReadingResult::of(*reading, tank).usableMt();
+    return tankConsumption(tank, store.readingsAsEntered(tank.id), store.receipts(), day, usable);
+}
+
+SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
+    SiteConsumption result;
+    std::optional<double> rate;
+    double usable = 0;
+    for (const Tank* tank : store.activeTanks()) {
+        std::optional<double> tankUsable;
+        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay()))
+            tankUsable = ReadingResult::of(*reading, *tank).usableMt();
+        usable += tankUsable.value_or(0.0);
+        Consumption consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
+                                                  store.receipts(), day, tankUsable);
+        if (consumption.mtPerDay)
+            rate = rate.value_or(0.0) + *consumption.mtPerDay;
+        result.tanks.push_back(consumption);
+    }
+    result.site.mtPerDay = rate;
+    result.site.daysLeft = daysLeftAt(usable, rate);
+    return result;
+}
+
+TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
+    struct Sweep {
+        const Tank* tank;
+        std::vector<const Reading*> readings; // ascending; of equal times the first entered last
+    };
+    std::vector<Sweep> sweeps;
+    std::int64_t firstAt = INT64_MAX;
+    std::int64_t lastAt = through.micros();
+    for (const Tank* tank : store.activeTanks()) {
+        // In time order, and of equal times the first entered last: the one stockOn takes.
+        std::vector<const Reading*> readings =
+            inTimeOrder(store.readingsAsEntered(tank->id), /*firstEnteredLast=*/true);
+        if (!readings.empty()) {
+            firstAt = std::min(firstAt, readings.front()->at.micros());
+            lastAt = std::max(lastAt, readings.back()->at.micros());
+        }
+        sweeps.push_back({tank, std::move(readings)});
+    }
+    TrendSeries series;
+    if (firstAt == INT64_MAX)
+        return series;
+
+    // Every day's end first, then one tank at a time over all the days: each tank's readings are
+    // walked once, in order, and the days' sums stay in the cache.
+    const LocalFields start = DateTime::fromMicros(firstAt).localFields();
+    for (int offset = 0;; ++offset) {
+        const DateTime end =
+            DateTime::local(start.year, start.month, start.day + offset, 23, 59, 59, 999'000);
+        series.points.push_back({end.micros(), 0, 0});
+        if (end.micros() >= lastAt)
+            break;
+    }
+    DensityMemo memo;
+    for (const Sweep& sweep : sweeps) {
+        std::size_t next = 0;
+        double mass = 0;
+        double usable = 0;
+        for (TrendPoint& point : series.points) {
+            const std::size_t before = next;
+            while (next < sweep.readings.size() && sweep.readings[next]->at.micros() <= point.at)
+                ++next;
+            if (next != before) {
+                const ReadingResult result = memo.evaluate(*sweep.readings[next - 1], *sweep.tank);
+                mass = result.quantity ? result.quantity->metricTons : 0.0;
+                usable = result.usableMt().value_or(0.0);
+            }
+            point.mass += mass;
+            point.usable += usable;
+        }
+    }
+
+    // Each receipt at its after reading, found in one pass over the readings already at hand
+    // (looking each one up by id would scan a tank's readings once per receipt).
+    std::unordered_map<std::string_view, const Receipt*> byAfter;
+    const Plant* plant = store.activePlant();
+    for (const Receipt& receipt : store.receipts()) {
+        if (plant && receipt.plantId == plant->id)
+            byAfter.emplace(receipt.after, &receipt);
+    }
+    for (const Sweep& sweep : sweeps) {
+        for (const Reading* reading : sweep.readings) {
+            const auto it = byAfter.find(reading->id);
+            if (it != byAfter.end() && it->second->tankId == reading->tankId)
+                series.events.push_back(
+                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+        }
+    }
+    std::sort(series.events.begin(), series.events.end(),
+              [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
+    return series;
+}
+
+TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
+    TrendSeries series;
+    const Tank* tank = store.tankById(tankId);
+    if (!tank)
+        return series;
+    const std::vector<const Reading*> readings =
+        inTimeOrder(store.readingsAsEntered(tankId), /*firstEnteredLast=*/false);
+    series.points.reserve(readings.size());
+    DensityMemo memo;
+    for (const Reading* reading : readings) {
+        const ReadingResult result = memo.evaluate(*reading, *tank);
+        if (result.quantity)
+            series.points.push_back({reading->at.micros(), result.quantity->metricTons,
+                                     result.usableMt().value_or(0.0)});
+    }
+    std::unordered_map<std::string_view, const Receipt*> byAfter;
+    for (const Receipt& receipt : store.receipts()) {
+        if (receipt.tankId == tankId)
+            byAfter.emplace(receipt.after, &receipt);
+    }
+    if (!byAfter.empty()) {
+        for (const Reading* reading : readings) {
+            const auto it = byAfter.find(reading->id);
+            if (it != byAfter.end())
+                series.events.push_back(
+                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+        }
+    }
+    std::sort(series.events.begin(), series.events.end(),
+              [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
+    return series;
+}
+
+std::vector<std::size_t> decimateColumns(std::span<const std::int64_t> xs,
+                                         std::span<const double> ys, std::int64_t x0,
+                                         std::int64_t x1, int columns) {
+    std::vector<std::size_t> kept;
+    const std::size_t n = std::min(xs.size(), ys.size());
+    if (n == 0 || columns <= 0)
+        return kept;
+    const std::size_t lo =
+        static_cast<std::size_t>(std::lower_bound(xs.begin(), xs.begin() + n, x0) - xs.begin());
+    const std::size_t hi =
+        static_cast<std::size_t>(std::upper_bound(xs.begin(), xs.begin() + n, x1) - xs.begin());
+    if (lo > 0)
+        kept.push_back(lo - 1);
+    const double span = x1 > x0 ? static_cast<double>(x1 - x0) : 1.0;
+
+    int column = -1;
+    std::size_t firstI = 0, lastI = 0, minI = 0, maxI = 0;
+    const auto flush = [&] {
+        if (column < 0)
+            return;
+        std::size_t four[] = {firstI, minI, maxI, lastI};
+        std::sort(std::begin(four), std::end(four));
+        for (const std::size_t i : four) {
+            if (kept.empty() || kept.back() != i)
+                kept.push_back(i);
+        }
+    };
+    for (std::size_t i = lo; i < hi; ++i) {
+        const int c = std::min(columns - 1,
+                               static_cast<int>(static_cast<double>(xs[i] - x0) / span * columns));
+        if (c != column) {
+            flush();
+            column = c;
+            firstI = lastI = minI = maxI = i;
+            continue;
+        }
+        lastI = i;
+        if (ys[i] < ys[minI])
+            minI = i;
+        if (ys[i] > ys[maxI])
+            maxI = i;
+    }
+    flush();
+    if (hi < n)
+        kept.push_back(hi);
+    return kept;
+}
+
+} // namespace korvane

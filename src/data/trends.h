@@ -1,0 +1,92 @@
+#pragma once
+
+#include "data/date_time.h"
+#include "data/models.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace korvane {
+
+class AppStore;
+
+// How fast a tank (or the site) burns its oil, and how long what is left above dead stock lasts
+// at that pace. Figures on demand, never stored.
+//
+// The rate looks at the readings of the last kConsumptionDays days that have readings, up to the
+// day asked. Between each two consecutive readings with a mass it counts the fall of the mass
+// (a rise counts as no fall) and the time between them; a pair that a receipt or transfer lies
+// between counts for neither, since what came in or went out there is no consumption: the pair
+// of a receipt's before and after readings, and any pair whose span overlaps a receipt's. The
+// rate is the sum of the falls over the sum of those times, in MT per day.
+inline constexpr int kConsumptionDays = 14;
+
+struct Consumption {
+    // MT per day; absent with fewer than two readings with a mass, or no pair that counts.
+    std::optional<double> mtPerDay;
+    // Usable mass over the rate, in days; absent without a rate, with a rate of 0 or without a
+    // usable mass.
+    std::optional<double> daysLeft;
+};
+
+// The days that `usableMt` lasts at `mtPerDay`.
+std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<double> mtPerDay);
+// A whole number of days as shown: the days that are fully covered (rounded down).
+std::int64_t wholeDaysLeft(double daysLeft);
+
+// The consumption of one tank up to the end of `day`, from its readings (any order) and the
+// receipts (any tank; only the tank's count), with `usableMt` the usable mass in force that day.
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
+                            std::span<const Receipt> receipts, const DateTime& day,
+                            std::optional<double> usableMt);
+
+// The store's tank and the site's active tanks on `day`: the site's rate is the sum of the
+// tanks' rates (tanks without one add nothing) and its days left the site's usable mass over it.
+Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateTime& day);
+struct SiteConsumption {
+    std::vector<Consumption> tanks; // in the order of the active tanks
+    Consumption site;
+};
+SiteConsumption siteConsumption(const AppStore& store, const DateTime& day);
+
+// A line of mass over time for the trend plot: the total mass and the usable mass at instants
+// (microseconds since the epoch), ascending, and the receipts and transfers that moved it.
+struct TrendPoint {
+    std::int64_t at = 0;
+    double mass = 0;
+    double usable = 0;
+};
+
+struct TrendEvent {
+    std::int64_t at = 0; // the time of the after reading
+    bool in = true;      // a receipt (oil in); a transfer is out
+};
+
+struct TrendSeries {
+    std::vector<TrendPoint> points;
+    std::vector<TrendEvent> events;
+};
+
+// The site's stock of each day, as stockOn counts it (each active tank's reading in force at the
+// end of the day, a tank without a quantity counting 0), one point per day at the day's end, from
+// the first day with a reading of any active tank to the later of `through` and the last
+// reading. Computed in one sweep over each tank's readings, evaluating a reading only when it is
+// the one in force at the end of some day.
+TrendSeries siteSeries(const AppStore& store, const DateTime& through);
+
+// One tank's readings that have a mass, in time order (of equal times, as entered).
+TrendSeries tankSeries(const AppStore& store, const std::string& tankId);
+
+// Which points to draw so that no more than a few per pixel column are painted and no peak is
+// lost: the points at `xs` (ascending) from `x0` to `x1` fall into `columns` equal columns; in
+// each, the first, the lowest, the highest and the last of `ys` are kept (once each, in their
+// order). The points just outside the range on each side are kept too, so that the line runs to
+// the edges. Returns indices, ascending.
+std::vector<std::size_t> decimateColumns(std::span<const std::int64_t> xs,
+                                         std::span<const double> ys, std::int64_t x0,
+                                         std::int64_t x1, int columns);
+
+} // namespace korvane

@@ -1,0 +1,232 @@
+#include "data/format.h"
+#include "data/storage.h"
+#include "data/store.h"
+#include "data/trends.h"
+#include "support/records.h"
+
+#include <algorithm>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace korvane {
+namespace {
+
+// At 15 °C and 850 kg/m³ ten thousand litres are exactly 8.489 MT, so a reading of `k` × 10,000 L
+// weighs k × 8.489 MT with no rounding in between.
+constexpr double kUnitMt = 8.489;
+
+Reading dip(std::string id, int day, int hour, int units) {
+    return records::reading(std::move(id), "t1", DateTime::local(2024, 1, day, hour),
+                            units * 10000.0);
+}
+
+struct ConsumptionCase {
+    const char* name;
+    std::vector<Reading> readings;
+    std::vector<Receipt> receipts;
+    std::optional<double> mtPerDay;
+};
+
+// Days 1 to 5: 20 → 18 → 17 units, on day 3 a delivery (17 → 27 units, with a dip taken while
+// it was unloading), then 27 → 25 → 26.
+std::vector<Reading> deliveryWeek() {
+    return {dip("r1", 1, 8, 20),  dip("r2", 2, 8, 18), dip("r3", 3, 8, 17), dip("rx", 3, 9, 16),
+            dip("r4", 3, 10, 27), dip("r5", 4, 8, 25), dip("r6", 5, 8, 26)};
+}
+
+TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
+    const double span = 3 + 22.0 / 24; // the pairs that count: days 1→2, 2→3 and 3 10:00→5
+    // As the store keeps them: the receipt's two readings tagged (found without a look at the
+    // rest).
+    std::vector<Reading> taggedWeek = deliveryWeek();
+    taggedWeek[2].tag = kTagReceiptBefore;
+    taggedWeek[4].tag = kTagReceiptAfter;
+    std::vector<Reading> transferWeek = deliveryWeek();
+    transferWeek[3] = dip("rx", 3, 9, 12);
+    transferWeek[4] = dip("r4", 3, 10, 7);
+    transferWeek[5] = dip("r5", 4, 8, 5);
+    transferWeek[6] = dip("r6", 5, 8, 6);
+    std::vector<Reading> fortnightAndMore;
+    for (int day = 1; day <= 20; ++day) // a steeper fall in the first six days, out of the window
+        fortnightAndMore.push_back(
+            dip("d" + std::to_string(day), day, 8, 200 - (day <= 7 ? 3 * day : 14 + day)));
+
+    // Six dips a day for twenty days, falling 3 units a dip up to the 6th, 2 up to the 10th, then
+    // 1: the window (the 7th to the 20th) has more readings than the first guess at its size.
+    std::vector<Reading> sixADay;
+    int level = 2000;
+    for (int i = 0; i < 120; ++i) {
+        const int day = 1 + i / 6;
+        level -= i == 0 ? 0 : day <= 6 ? 3 : day <= 10 ? 2 : 1;
+        sixADay.push_back(dip("s" + std::to_string(i), day, 4 * (i % 6), level));
+    }
+
+    const ConsumptionCase cases[] = {
+        // Falls 2 + 1 before the delivery and 2 after it; the rise of day 5 counts as none. The
+        // pairs r3→rx and rx→r4 straddle the receipt and count for neither fall nor time.
+        {"receipt between",
+         deliveryWeek(),
+         {records::receipt("c1", "p1", "t1", "r3", "r4")},
+         5 * kUnitMt / span},
+        {"receipt between, tagged",
+         taggedWeek,
+         {records::receipt("c1", "p1", "t1", "r3", "r4")},
+         5 * kUnitMt / span},
+        // The same readings without the receipt: every pair counts, rises as no fall.
+        {"no receipt", deliveryWeek(), {}, (2 + 1 + 1 + 2) * kUnitMt / 4},
+        // A receipt of another tank changes nothing here.
+        {"other tank's receipt",
+         deliveryWeek(),
+         {records::receipt("c1", "p1", "t2", "r3", "r4")},
+         (2 + 1 + 1 + 2) * kUnitMt / 4},
+        // What a transfer sent out is no consumption either.
+        {"transfer between",
+         transferWeek,
+         {records::receipt("c1", "p1", "t1", "r3", "r4", ReceiptKind::transfer)},
+         5 * kUnitMt / span},
+        // Only the last 14 days with readings: 13 falls of one unit a day.
+        {"fourteen days", fortnightAndMore, {}, kUnitMt},
+        // 83 pairs over 13⅚ days: 5 + 18 falls of 2 units on the 7th to 10th, 60 of 1 after.
+        {"many a day", sixADay, {}, (5 * 2 + 18 * 2 + 60) * kUnitMt / (83 * 4 / 24.0)},
+        {"one reading", {dip("r1", 1, 8, 20)}, {}, std::nullopt},
+        {"only rises", {dip("r1", 1, 8, 20), dip("r2", 2, 8, 21)}, {}, 0.0},
+    };
+    const Tank tank = records::tank("t1");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<Reading> readings = c.readings;
+        std::reverse(readings.begin(), readings.end()); // any order will do
+        const Consumption got =
+            tankConsumption(tank, readings, c.receipts, DateTime::local(2024, 1, 25), 100.0);
+        ASSERT_EQ(got.mtPerDay.has_value(), c.mtPerDay.has_value());
+        if (c.mtPerDay) {
+            EXPECT_NEAR(*got.mtPerDay, *c.mtPerDay, 1e-9);
+            EXPECT_EQ(got.daysLeft.has_value(), *c.mtPerDay > 0);
+        }
+    }
+}
+
+TEST(Consumption, CountsOnlyReadingsUpToTheDayAndGivesWholeDaysLeft) {
+    const std::vector<Reading> week = deliveryWeek();
+    // Up to day 2 only the fall of day 1→2 is seen: 2 units in one day.
+    const Consumption early =
+        tankConsumption(records::tank("t1"), week, {}, DateTime::local(2024, 1, 2, 6), 50.0);
+    ASSERT_TRUE(early.mtPerDay);
+    EXPECT_NEAR(*early.mtPerDay, 2 * kUnitMt, 1e-9);
+    ASSERT_TRUE(early.daysLeft);
+    EXPECT_NEAR(*early.daysLeft, 50 / (2 * kUnitMt), 1e-9);
+    EXPECT_EQ(wholeDaysLeft(*early.daysLeft), 2); // 2.94 days: two whole days
+
+    EXPECT_FALSE(daysLeftAt(std::nullopt, 3.0));
+    EXPECT_FALSE(daysLeftAt(10.0, 0.0));
+    EXPECT_EQ(wholeDaysLeft(3.0), 3);
+    EXPECT_EQ(wholeDaysLeft(0.2), 0);
+}
+
+// Every column keeps its own lowest and highest point, so a spike one reading wide survives
+// any width, and nothing in a column is painted twice.
+TEST(Decimation, KeepsEachColumnsExtremesAndNoMoreThanFourPerColumn) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::int64_t x0, x1;
+        int columns;
+    };
+    const Case cases[] = {
+        {"whole range", 7300, 0, 7299, 300},
+        {"window inside", 7300, 1000, 1999, 97},
+        {"fewer points than columns", 40, 0, 39, 300},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::int64_t> xs(c.count);
+        std::vector<double> ys(c.count);
+        for (std::size_t i = 0; i < c.count; ++i) {
+            xs[i] = static_cast<std::int64_t>(i);
+            ys[i] = std::sin(static_cast<double>(i) / 50) * 100;
+        }
+        ys[c.count / 2 + 3] = 1000;  // one reading high
+        ys[c.count / 2 + 11] = -900; // one reading low
+        const std::vector<std::size_t> kept = decimateColumns(xs, ys, c.x0, c.x1, c.columns);
+        ASSERT_TRUE(std::is_sorted(kept.begin(), kept.end()));
+        EXPECT_TRUE(std::adjacent_find(kept.begin(), kept.end()) == kept.end());
+        EXPECT_LE(kept.size(), 4 * static_cast<std::size_t>(c.columns) + 2);
+        // The neighbours outside the range are kept, so the line reaches the edges.
+        if (c.x0 > 0) {
+            EXPECT_EQ(kept.front(), static_cast<std::size_t>(c.x0 - 1));
+        }
+        if (c.x1 + 1 < static_cast<std::int64_t>(c.count)) {
+            EXPECT_EQ(kept.back(), static_cast<std::size_t>(c.x1 + 1));
+        }
+        // Per column, the lowest and highest points are among those kept.
+        const double width = static_cast<double>(c.x1 - c.x0);
+        std::vector<std::pair<double, double>> extremes(c.columns, {1e300, -1e300});
+        std::vector<std::pair<double, double>> keptExtremes(c.columns, {1e300, -1e300});
+        for (std::size_t i = 0; i < c.count; ++i) {
+            if (xs[i] < c.x0 || xs[i] > c.x1)
+                continue;
+            const int col =
+                std::min(c.columns - 1,
+                         static_cast<int>(static_cast<double>(xs[i] - c.x0) / width * c.columns));
+            extremes[col] = {std::min(extremes[col].first, ys[i]),
+                             std::max(extremes[col].second, ys[i])};
+            if (std::binary_search(kept.begin(), kept.end(), i))
+                keptExtremes[col] = {std::min(keptExtremes[col].first, ys[i]),
+                                     std::max(keptExtremes[col].second, ys[i])};
+        }
+        EXPECT_EQ(keptExtremes, extremes);
+    }
+}
+
+// The site's series is a sweep, not stockOn called for each day; it must give stockOn's figures
+// all the same: carried-forward days, two readings of a day (the later counts), two of the same
+// time (the one entered first counts), a reading without a quantity counting nothing, a tank
+// of another site left out.
+TEST(SiteSeries, GivesEachDaysStockAsStockOnDoes) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->savePlant(records::plant("p1"));
+    store->savePlant(records::plant("p2"));
+    for (const char* id : {"t1", "t2", "t3"}) {
+        Tank tank = records::tank(id, id == std::string("t3") ? "p2" : "p1", id,
+                                  records::straightChart(3, 1000, 100000));
+        tank.deadStockMt = 5;
+        store->saveTank(tank);
+    }
+    const auto add = [&](const char* id, const char* tank, int day, int hour, double vol,
+                         double dens = 850) {
+        store->addReading(
+            records::reading(id, tank, DateTime::local(2024, 2, day, hour), vol, dens));
+    };
+    add("a1", "t1", 3, 8, 20000);
+    add("a2", "t1", 3, 17, 18000); // the later of the day
+    add("a3", "t1", 6, 8, 90000);
+    add("a4", "t1", 6, 8, 70000); // same time, entered second: not counted
+    add("b1", "t2", 4, 8, 50000);
+    add("b2", "t2", 7, 8, 40000, 600); // density out of range: no quantity
+    add("c1", "t3", 1, 8, 99000);      // another site
+    store->saveReceipt(records::receipt("rc", "p1", "t1", "a2", "a3"),
+                       *store->readingById("t1", "a3"), *store->readingById("t1", "a2"));
+
+    const TrendSeries series = siteSeries(*store, DateTime::local(2024, 2, 9, 12));
+    ASSERT_EQ(series.points.size(), 7u); // 3rd to 9th
+    for (std::size_t i = 0; i < series.points.size(); ++i) {
+        const DateTime day = DateTime::local(2024, 2, 3 + static_cast<int>(i), 12);
+        SCOPED_TRACE(fmtDate(day));
+        const PlantStock stock = store->stockOn(day);
+        EXPECT_EQ(series.points[i].at, day.endOfLocalDay().micros());
+        EXPECT_DOUBLE_EQ(series.points[i].mass, stock.totalMt());
+        EXPECT_DOUBLE_EQ(series.points[i].usable, stock.usableMt());
+    }
+    ASSERT_EQ(series.events.size(), 1u);
+    EXPECT_TRUE(series.events[0].in);
+    EXPECT_EQ(series.events[0].at, DateTime::local(2024, 2, 6, 8).micros());
+
+    const TrendSeries t1 = tankSeries(*store, "t1");
+    ASSERT_EQ(t1.points.size(), 4u);
+    EXPECT_DOUBLE_EQ(t1.points[2].mass, 76.401); // a3 before a4: entered first
+    EXPECT_DOUBLE_EQ(t1.points[3].mass, 59.423);
+    EXPECT_EQ(tankSeries(*store, "t2").points.size(), 1u);
+}
+
+} // namespace
+} // namespace korvane
