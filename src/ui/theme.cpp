@@ -50,6 +50,7 @@ const KvPalette kLight{
     .heroMuted = argb(0xFFC8D0DE),
     .heroAccent = argb(0xFFE0B04A),
     .heroLine = argb(0xFF34466A),
+    .heroBad = argb(0xFFFF8A80),
     .fieldFill = argb(0xFFFBFAF6),
     .fieldLine = argb(0xFFD6D0C2),
     .focusLine = argb(0xFF15233B),
@@ -79,6 +80,7 @@ const KvPalette kDark{
     .heroMuted = argb(0xFF9DA8BA),
     .heroAccent = argb(0xFFE0B04A),
     .heroLine = argb(0xFF2F3F5C),
+    .heroBad = argb(0xFFFF8A80),
     .fieldFill = argb(0xFF0D1422),
     .fieldLine = argb(0xFF2F3F5C),
     .focusLine = argb(0xFFE0B04A),
@@ -244,7 +246,7 @@ QHeaderView::section {
 }
 )");
     // Longest names first: "@accent" would otherwise eat the start of "@accentInk".
-    std::array<std::pair<QString, QString>, 27> tokens{};
+    std::array<std::pair<QString, QString>, KvPalette::kFieldCount + 1> tokens{};
     std::size_t n = 0;
     for (const auto& field : KvPalette::fields())
         tokens[n++] = {QLatin1Char('@') + QLatin1String(field.name), hex(p.*field.colour)};
@@ -303,33 +305,34 @@ const KvPalette& KvPalette::of(Brightness brightness) {
     return brightness == Brightness::Dark ? kDark : kLight;
 }
 
-const std::array<KvPalette::Field, 26>& KvPalette::fields() {
-    static const std::array<Field, 26> kFields{{{"bg", &KvPalette::bg},
-                                                {"surface", &KvPalette::surface},
-                                                {"line", &KvPalette::line},
-                                                {"divider", &KvPalette::divider},
-                                                {"ink", &KvPalette::ink},
-                                                {"muted", &KvPalette::muted},
-                                                {"accentInk", &KvPalette::accentInk},
-                                                {"accent", &KvPalette::accent},
-                                                {"heroBg", &KvPalette::heroBg},
-                                                {"heroBorder", &KvPalette::heroBorder},
-                                                {"heroInk", &KvPalette::heroInk},
-                                                {"heroMuted", &KvPalette::heroMuted},
-                                                {"heroAccent", &KvPalette::heroAccent},
-                                                {"heroLine", &KvPalette::heroLine},
-                                                {"fieldFill", &KvPalette::fieldFill},
-                                                {"fieldLine", &KvPalette::fieldLine},
-                                                {"focusLine", &KvPalette::focusLine},
-                                                {"noticeBg", &KvPalette::noticeBg},
-                                                {"noticeInk", &KvPalette::noticeInk},
-                                                {"good", &KvPalette::good},
-                                                {"bad", &KvPalette::bad},
-                                                {"highlight", &KvPalette::highlight},
-                                                {"tableHead", &KvPalette::tableHead},
-                                                {"tableTotal", &KvPalette::tableTotal},
-                                                {"primary", &KvPalette::primary},
-                                                {"onPrimary", &KvPalette::onPrimary}}};
+const std::array<KvPalette::Field, KvPalette::kFieldCount>& KvPalette::fields() {
+    static const std::array<Field, kFieldCount> kFields{{{"bg", &KvPalette::bg},
+                                                         {"surface", &KvPalette::surface},
+                                                         {"line", &KvPalette::line},
+                                                         {"divider", &KvPalette::divider},
+                                                         {"ink", &KvPalette::ink},
+                                                         {"muted", &KvPalette::muted},
+                                                         {"accentInk", &KvPalette::accentInk},
+                                                         {"accent", &KvPalette::accent},
+                                                         {"heroBg", &KvPalette::heroBg},
+                                                         {"heroBorder", &KvPalette::heroBorder},
+                                                         {"heroInk", &KvPalette::heroInk},
+                                                         {"heroMuted", &KvPalette::heroMuted},
+                                                         {"heroAccent", &KvPalette::heroAccent},
+                                                         {"heroLine", &KvPalette::heroLine},
+                                                         {"heroBad", &KvPalette::heroBad},
+                                                         {"fieldFill", &KvPalette::fieldFill},
+                                                         {"fieldLine", &KvPalette::fieldLine},
+                                                         {"focusLine", &KvPalette::focusLine},
+                                                         {"noticeBg", &KvPalette::noticeBg},
+                                                         {"noticeInk", &KvPalette::noticeInk},
+                                                         {"good", &KvPalette::good},
+                                                         {"bad", &KvPalette::bad},
+                                                         {"highlight", &KvPalette::highlight},
+                                                         {"tableHead", &KvPalette::tableHead},
+                                                         {"tableTotal", &KvPalette::tableTotal},
+                                                         {"primary", &KvPalette::primary},
+                                                         {"onPrimary", &KvPalette::onPrimary}}};
     return kFields;
 }
 

@@ -33,6 +33,7 @@ struct KvPalette {
     QColor heroMuted;  // labels and units on hero cards
     QColor heroAccent; // accent on hero cards
     QColor heroLine;   // dividers on hero cards
+    QColor heroBad;    // errors on hero cards, where `bad` is too dark to read
     QColor fieldFill;  // input fields and quiet panels
     QColor fieldLine;  // border of input fields and outlined secondary buttons
     QColor focusLine;  // border of the focused input field
@@ -56,7 +57,8 @@ struct KvPalette {
         const char* name;
         QColor KvPalette::*colour;
     };
-    static const std::array<Field, 26>& fields();
+    static constexpr std::size_t kFieldCount = 27;
+    static const std::array<Field, kFieldCount>& fields();
 };
 
 // The gold of the big numbers on hero cards, of the text of inverted pills and of the selected

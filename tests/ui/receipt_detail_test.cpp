@@ -303,7 +303,7 @@ TEST_F(ReceiptDetail, TheDifferenceComesWithTheMeasurementTolerance) {
         EXPECT_EQ(text(screen, "receiptToleranceValue"), QStringLiteral("\u00B1 0.133 MT"));
         EXPECT_EQ(text(screen, "receiptToleranceVerdict"), QString::fromUtf8(c.verdict));
         EXPECT_EQ(part<KvLabel>(screen, "receiptToleranceVerdict")->color(),
-                  c.bad ? kv().bad : kv().heroMuted);
+                  c.bad ? kv().heroBad : kv().heroMuted);
         stack.pop();
         settle();
     }

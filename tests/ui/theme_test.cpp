@@ -38,6 +38,7 @@ const PaletteRow kPaletteRows[] = {
     {"heroMuted", &KvPalette::heroMuted, 0xFFC8D0DE, 0xFF9DA8BA},
     {"heroAccent", &KvPalette::heroAccent, 0xFFE0B04A, 0xFFE0B04A},
     {"heroLine", &KvPalette::heroLine, 0xFF34466A, 0xFF2F3F5C},
+    {"heroBad", &KvPalette::heroBad, 0xFFFF8A80, 0xFFFF8A80},
     {"fieldFill", &KvPalette::fieldFill, 0xFFFBFAF6, 0xFF0D1422},
     {"fieldLine", &KvPalette::fieldLine, 0xFFD6D0C2, 0xFF2F3F5C},
     {"focusLine", &KvPalette::focusLine, 0xFF15233B, 0xFFE0B04A},

@@ -147,7 +147,7 @@ void ReceiptResultCard::setTolerance(std::optional<ReceiptTolerance> tolerance) 
     const bool within = tolerance->within(*differenceMt_);
     verdict_->setText(within ? QStringLiteral("Within measurement tolerance")
                              : QStringLiteral("Beyond measurement tolerance"));
-    verdict_->setRole(within ? &KvPalette::heroMuted : &KvPalette::bad);
+    verdict_->setRole(within ? &KvPalette::heroMuted : &KvPalette::heroBad);
     tolerance_->show();
 }
 
