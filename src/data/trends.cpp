@@ -68,32 +68,6 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading>
     return spans;
 }
 
-// The density results of one computation by observed density and temperature: a site's
-// readings repeat few pairs (a delivery's density, a thermometer read to 0.25 °C), and the
-// tables' procedure is the dear part of evaluating a reading.
-class DensityMemo {
-public:
-    ReadingResult evaluate(const Reading& reading, const Tank& tank) {
-        const Key key{std::bit_cast<std::uint64_t>(reading.dens),
-                      std::bit_cast<std::uint64_t>(reading.temp)};
-        auto it = results_.find(key);
-        if (it == results_.end())
-            it = results_.emplace(key, DensityCalculator::calculate(reading.dens, reading.temp))
-                     .first;
-        return ReadingResult::withDensity(it->second, reading.vol, tank.deadStockMt,
-                                          reading.wcfOff);
-    }
-
-private:
-    using Key = std::pair<std::uint64_t, std::uint64_t>;
-    struct Hash {
-        std::size_t operator()(const Key& key) const {
-            return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
-        }
-    };
-    std::unordered_map<Key, DensityResult, Hash> results_;
-};
-
 // A tank's readings by time; of equal times in the order entered, or that order reversed.
 // Sorting their times with their places is cheaper than sorting the readings themselves.
 std::vector<const Reading*> inTimeOrder(std::span<const Reading> readings, bool firstEnteredLast) {
@@ -304,7 +278,16 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
     return series;
 }
 
-TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
+ReadingResult DensityMemo::evaluate(const Reading& reading, const Tank& tank) {
+    const Key key{std::bit_cast<std::uint64_t>(reading.dens),
+                  std::bit_cast<std::uint64_t>(reading.temp)};
+    auto it = results_.find(key);
+    if (it == results_.end())
+        it = results_.emplace(key, DensityCalculator::calculate(reading.dens, reading.temp)).first;
+    return ReadingResult::withDensity(it->second, reading.vol, tank.deadStockMt, reading.wcfOff);
+}
+
+TrendSeries tankSeries(const AppStore& store, const std::string& tankId, DensityMemo* memo) {
     TrendSeries series;
     const Tank* tank = store.tankById(tankId);
     if (!tank)
@@ -312,9 +295,10 @@ TrendSeries tankSeries(const AppStore& store, const std::string& tankId) {
     const std::vector<const Reading*> readings =
         inTimeOrder(store.readingsAsEntered(tankId), /*firstEnteredLast=*/false);
     series.points.reserve(readings.size());
-    DensityMemo memo;
+    DensityMemo ownMemo;
+    DensityMemo& results = memo ? *memo : ownMemo;
     for (const Reading* reading : readings) {
-        const ReadingResult result = memo.evaluate(*reading, *tank);
+        const ReadingResult result = results.evaluate(*reading, *tank);
         if (result.quantity)
             series.points.push_back({reading->at.micros(), result.quantity->metricTons,
                                      result.usableMt().value_or(0.0)});

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "data/evaluation.h"
 #include "data/models.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace korvane {
@@ -77,8 +80,29 @@ struct TrendSeries {
 // the one in force at the end of some day.
 TrendSeries siteSeries(const AppStore& store, const DateTime& through);
 
-// One tank's readings that have a mass, in time order (of equal times, as entered).
-TrendSeries tankSeries(const AppStore& store, const std::string& tankId);
+// The density results of one computation by observed density and temperature: a site's
+// readings repeat few pairs (a delivery's density, a thermometer read to 0.25 °C), and the
+// tables' procedure is the dear part of evaluating a reading. The results depend on nothing
+// else, so a memo can be kept across store changes.
+class DensityMemo {
+public:
+    // The reading evaluated as ReadingResult::of does it from its stored volume.
+    ReadingResult evaluate(const Reading& reading, const Tank& tank);
+
+private:
+    using Key = std::pair<std::uint64_t, std::uint64_t>;
+    struct Hash {
+        std::size_t operator()(const Key& key) const {
+            return std::hash<std::uint64_t>()(key.first * 0x9E3779B97F4A7C15ULL ^ key.second);
+        }
+    };
+    std::unordered_map<Key, DensityResult, Hash> results_;
+};
+
+// One tank's readings that have a mass, in time order (of equal times, as entered). A screen
+// that follows the tank passes its own `memo`, so that a change evaluates only what is new.
+TrendSeries tankSeries(const AppStore& store, const std::string& tankId,
+                       DensityMemo* memo = nullptr);
 
 // Which points to draw so that no more than a few per pixel column are painted and no peak is
 // lost: the points at `xs` (ascending) from `x0` to `x1` fall into `columns` equal columns; in

@@ -81,7 +81,7 @@ void HistoryScreen::refresh() {
     header()->setTitle(qs(tank->name));
     newDip_->setEnabled(tank->chart.has_value());
 
-    trend_->setSeries(tankSeries(store, tankId_), false);
+    trend_->setSeries(tankSeries(store, tankId_, &densities_), false);
 
     // The receipts of this tank by the readings they name, found in one pass rather than one
     // search of every receipt per tagged reading; the first receipt naming a reading counts.

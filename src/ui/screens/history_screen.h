@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/trends.h"
 #include "ui/widgets/page.h"
 
 #include <string>
@@ -43,6 +44,8 @@ private:
     std::string tankId_;
     KvCard* trendCard_;
     TrendPlot* trend_;
+    // Kept across refreshes: a correction then evaluates only its own reading for the trend.
+    DensityMemo densities_;
     ReadingListView* list_;
     KvLabel* notFound_;
     KvButton* newDip_ = nullptr;
