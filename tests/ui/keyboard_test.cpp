@@ -122,7 +122,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         {"settings",
          [](Keyboard& k) { return new SettingsScreen(k.notifier); },
          {"pageScroll", "tanksRow", "companyRow", "siteRow", "addressRow", "wcfRow", "unitKgM3",
-          "modeLight", "receiptTitleRow", "backupRow", "restoreRow", "methodRow", "privacyRow",
+          "modeSystem", "receiptTitleRow", "backupRow", "restoreRow", "methodRow", "privacyRow",
           "termsRow"}},
         {"tanks",
          [tank](Keyboard& k) {
@@ -186,7 +186,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2, 8, 0)));
              return new HistoryScreen(k.notifier, "t1");
          },
-         {"backButton", "tankDetailsButton", "range30", "trendCanvas", "readingList",
+         {"backButton", "tankDetailsButton", "range90", "trendCanvas", "readingList",
           "newDipButton"}},
         {"reading editor",
          [tank](Keyboard& k) {
@@ -203,7 +203,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->saveTank(records::tank("t2", "p1", "T2"));
              return screen;
          },
-         {"dayChip", "pageScroll", "range30", "trendCanvas", "manageTanksButton", "tankCard",
+         {"dayChip", "pageScroll", "range90", "trendCanvas", "manageTanksButton", "tankCard",
           "tankCard", "newDipButton"}},
         {"stock of seven tanks",
          [tank](Keyboard& k) {
@@ -215,7 +215,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
              k.store->addReading(records::reading("r1", "t1", DateTime::local(2024, 1, 2)));
              return screen;
          },
-         {"dayChip", "pageScroll", "range30", "trendCanvas", "manageTanksButton", "tableRowCarried",
+         {"dayChip", "pageScroll", "range90", "trendCanvas", "manageTanksButton", "tableRowCarried",
           "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "tableRow", "newDipButton"}},
         {"reports",
          [tank](Keyboard& k) {

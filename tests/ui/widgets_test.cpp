@@ -401,6 +401,37 @@ TEST(Controls, TappableCardRunsItsAction) {
     EXPECT_EQ(taps, 1);
 }
 
+// Tab stops once on a segmented choice, on the segment chosen (set by code or by a click), and
+// from there goes on to the next control.
+TEST(Controls, TabStopsOnTheChosenSegment) {
+    QWidget window;
+    auto* row = new QHBoxLayout(&window);
+    auto* before = new QPushButton(QStringLiteral("Before"));
+    auto* choice = new SegmentedChoice(
+        {QStringLiteral("30 days"), QStringLiteral("90 days"), QStringLiteral("1 year")});
+    auto* after = new QPushButton(QStringLiteral("After"));
+    row->addWidget(before);
+    row->addWidget(choice);
+    row->addWidget(after);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    const auto tabFrom = [&](QWidget* from) {
+        from->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(from, Qt::Key_Tab);
+        return QApplication::focusWidget();
+    };
+
+    EXPECT_EQ(tabFrom(before), choice->segment(0));
+    choice->setCurrent(2);
+    EXPECT_EQ(tabFrom(before), choice->segment(2));
+    EXPECT_EQ(tabFrom(choice->segment(2)), after);
+    QTest::mouseClick(choice->segment(1), Qt::LeftButton);
+    EXPECT_EQ(tabFrom(before), choice->segment(1));
+
+    QTest::keyClick(choice->segment(1), Qt::Key_Right);
+    EXPECT_EQ(QApplication::focusWidget(), choice->segment(2));
+}
+
 // A page that may refuse to be left, as one with unsaved input does.
 class RefusingPage : public Page {
 public:

@@ -236,6 +236,11 @@ SegmentedChoice::SegmentedChoice(const QStringList& labels, QWidget* parent)
         row->addWidget(button);
     }
     group_->setExclusive(true);
+    // Tab stops once, on the chosen segment; the arrow keys move between the segments.
+    connect(group_, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (checked)
+            tabToChosen(id);
+    });
     if (!labels.isEmpty())
         group_->button(0)->setChecked(true);
     connect(group_, &QButtonGroup::idClicked, this, [this](int id) {
@@ -251,6 +256,12 @@ int SegmentedChoice::current() const {
 void SegmentedChoice::setCurrent(int index) {
     if (QAbstractButton* button = group_->button(index))
         button->setChecked(true);
+}
+
+void SegmentedChoice::tabToChosen(int chosen) {
+    for (QAbstractButton* button : group_->buttons()) {
+        button->setFocusPolicy(group_->id(button) == chosen ? Qt::StrongFocus : Qt::ClickFocus);
+    }
 }
 
 QAbstractButton* SegmentedChoice::segment(int index) const {

@@ -103,6 +103,8 @@ protected:
 private:
     // Draws the glyphs afresh in the colours of the theme showing.
     void paintIcons();
+    // Makes segment `chosen` the one Tab stops on.
+    void tabToChosen(int chosen);
 
     QButtonGroup* group_;
     std::function<void(int)> onChanged_;
