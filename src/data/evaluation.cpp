@@ -69,6 +69,20 @@ bool DipInput::canSave() const {
     return dip_ && volume_.volume && result_ && result_->quantity;
 }
 
+Reading DipInput::toReading(std::string id, const DateTime& at) const {
+    Reading reading;
+    reading.id = std::move(id);
+    reading.tankId = tank_.id;
+    reading.at = at;
+    reading.dip = dip_.value();
+    reading.temp = temp_.value();
+    reading.dens = roundHalfUp(dens_.value(), 1);
+    reading.vol = volume_.volume.value();
+    reading.wcfOff = wcfOffset_;
+    reading.createdAt = Clock::now();
+    return reading;
+}
+
 ReceiptResult ReceiptResult::of(const Receipt& receipt, const Tank& tank, const Reading& before,
                                 const Reading& after) {
     ReceiptResult result;

@@ -51,6 +51,10 @@ public:
     // Present with temperature and a density above 0, even without a volume.
     const std::optional<ReadingResult>& result() const { return result_; }
     bool canSave() const;
+    // The reading to store for an input that canSave(), taken at `at`: its dip and temperature,
+    // the density rounded half-up to 1 decimal, the chart volume and the WCF offset it was read
+    // with, created now.
+    Reading toReading(std::string id, const DateTime& at) const;
 
 private:
     Tank tank_;

@@ -2,7 +2,6 @@
 
 #include "data/format.h"
 #include "data/store.h"
-#include "engine/rounding.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
@@ -245,16 +244,7 @@ void DipRoundScreen::_save() {
     saving_ = true;
     updateButtons(false);
 
-    Reading reading;
-    reading.id = unwritten_.empty() ? newId() : unwritten_;
-    reading.tankId = tank.id;
-    reading.at = _at;
-    reading.dip = *input.dip();
-    reading.temp = *input.temp();
-    reading.dens = roundHalfUp(*input.dens(), 1);
-    reading.vol = *input.volume();
-    reading.wcfOff = _wcfOffset();
-    reading.createdAt = Clock::now();
+    const Reading reading = input.toReading(unwritten_.empty() ? newId() : unwritten_, _at);
 
     QPointer<DipRoundScreen> self(this);
     AppStore& store = notifier_.store();

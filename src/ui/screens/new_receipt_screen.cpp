@@ -3,7 +3,6 @@
 #include "data/format.h"
 #include "data/store.h"
 #include "engine/number_text.h"
-#include "engine/rounding.h"
 #include "ui/screens/receipt_detail_screen.h"
 #include "ui/screens/receipt_result_card.h"
 #include "ui/screens/receipt_words.h"
@@ -434,17 +433,7 @@ Reading NewReceiptScreen::_beforeReading(const DipInput& input) {
         if (last.at == _beforeAt && sameAs(input, last))
             return last;
     }
-    Reading reading;
-    reading.id = beforeId_.empty() ? newId() : beforeId_;
-    reading.tankId = _tank.id;
-    reading.at = _beforeAt;
-    reading.dip = *input.dip();
-    reading.temp = *input.temp();
-    reading.dens = roundHalfUp(*input.dens(), 1);
-    reading.vol = *input.volume();
-    reading.wcfOff = wcfOffset();
-    reading.createdAt = Clock::now();
-    return reading;
+    return input.toReading(beforeId_.empty() ? newId() : beforeId_, _beforeAt);
 }
 
 void NewReceiptScreen::_save(const DipInput& beforeInput, const DipInput& afterInput) {
@@ -454,16 +443,7 @@ void NewReceiptScreen::_save(const DipInput& beforeInput, const DipInput& afterI
     refresh();
 
     const Reading before = _beforeReading(beforeInput);
-    Reading after;
-    after.id = afterId_.empty() ? newId() : afterId_;
-    after.tankId = _tank.id;
-    after.at = _afterAt;
-    after.dip = *afterInput.dip();
-    after.temp = *afterInput.temp();
-    after.dens = roundHalfUp(*afterInput.dens(), 1);
-    after.vol = *afterInput.volume();
-    after.wcfOff = wcfOffset();
-    after.createdAt = Clock::now();
+    const Reading after = afterInput.toReading(afterId_.empty() ? newId() : afterId_, _afterAt);
 
     Receipt receipt;
     receipt.id = receiptId_.empty() ? newId() : receiptId_;
