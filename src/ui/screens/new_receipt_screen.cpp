@@ -29,17 +29,6 @@ namespace korvane {
 
 namespace {
 
-// Two fields side by side, each taking half the width.
-QWidget* fieldPair(QWidget* left, QWidget* right) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(12);
-    line->addWidget(left, 1, Qt::AlignTop);
-    line->addWidget(right, 1, Qt::AlignTop);
-    return row;
-}
-
 // The drop-down of the tanks: the field's look, with the chevron of the icon font in place of
 // the platform's arrow.
 class TankDropDown : public QComboBox {
@@ -261,7 +250,7 @@ QWidget* NewReceiptScreen::buildCard() {
     carrier_ = new LabeledTextField(QStringLiteral("Carrier (optional)"),
                                     QStringLiteral("Barge, vessel, lorry"));
     carrier_->setFieldName(QStringLiteral("carrierField"));
-    card->addWidget(fieldPair(party_, carrier_));
+    card->addWidget(sideBySide(party_, carrier_, 12));
     reference_ =
         new LabeledTextField(QStringLiteral("Reference / challan"), QStringLiteral("e.g. CH-1024"));
     reference_->setFieldName(QStringLiteral("referenceField"));
@@ -271,7 +260,7 @@ QWidget* NewReceiptScreen::buildCard() {
     formNo_->setText(qs(notifier_.store().suggestFormNo(kind_)));
     // Once the user has typed a number of their own, a change of kind leaves it alone.
     formNo_->setOnChanged([this](const QString&) { formEdited_ = true; });
-    card->addWidget(fieldPair(reference_, formNo_));
+    card->addWidget(sideBySide(reference_, formNo_, 12));
     return card;
 }
 

@@ -5,6 +5,7 @@
 #include "ui/screens/receipt_words.h"
 #include "ui/text.h"
 #include "ui/theme.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/labels.h"
 
 #include <QHBoxLayout>
@@ -13,17 +14,6 @@
 namespace korvane {
 
 namespace {
-
-// Two figures side by side, each taking half the width.
-QWidget* pair(QWidget* left, QWidget* right) {
-    auto* row = new QWidget;
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(0, 0, 0, 0);
-    line->setSpacing(16);
-    line->addWidget(left, 1, Qt::AlignTop);
-    line->addWidget(right, 1, Qt::AlignTop);
-    return row;
-}
 
 QString massText(const ReadingResult& result) {
     return qs(fmtNum(result.quantity ? result.quantity->metricTons : 0.0, 3)) +
@@ -59,7 +49,7 @@ ReceiptResultCard::ReceiptResultCard(std::optional<ReceiptResult> result, Receip
     before_->setObjectName(QStringLiteral("receiptBeforeMass"));
     after_ = new LabeledValue(QStringLiteral("After"), {}, true, 14);
     after_->setObjectName(QStringLiteral("receiptAfterMass"));
-    massColumn->addWidget(pair(before_, after_));
+    massColumn->addWidget(sideBySide(before_, after_, 16));
     addWidget(masses_);
 
     difference_ = new QWidget;
@@ -94,7 +84,7 @@ ReceiptResultCard::ReceiptResultCard(std::optional<ReceiptResult> result, Receip
     column->setSpacing(6);
     column->addWidget(differenceValue_);
     column->addWidget(tolerance_);
-    differenceLayout_->addWidget(pair(stated_, differenceColumn));
+    differenceLayout_->addWidget(sideBySide(stated_, differenceColumn, 16));
     tolerance_->hide();
 
     setResult(std::move(result), kind);

@@ -141,11 +141,15 @@ void tableCells(QWidget* row, const std::array<KvLabel*, kTableCells>& labels) {
     }
 }
 
-// "≈ 12 days left": the whole days the usable stock lasts at the present pace.
+// "≈ 12": the whole days the usable stock lasts at the present pace, as the table shows them.
+QString approxDays(double daysLeft) {
+    return QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(wholeDaysLeft(daysLeft))));
+}
+
+// "≈ 12 days left", as the cards say it.
 QString daysLeftText(double daysLeft) {
-    const std::int64_t days = wholeDaysLeft(daysLeft);
-    return QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(days))) +
-           (days == 1 ? QStringLiteral(" day left") : QStringLiteral(" days left"));
+    return approxDays(daysLeft) + (wholeDaysLeft(daysLeft) == 1 ? QStringLiteral(" day left")
+                                                                : QStringLiteral(" days left"));
 }
 
 std::optional<double> massOf(const TankStock& s) {
@@ -236,10 +240,7 @@ private:
 
     static void setConsumption(KvLabel* rate, KvLabel* days, const Consumption& consumption) {
         rate->setText(qs(fmtNum(consumption.mtPerDay, 3)));
-        days->setText(consumption.daysLeft
-                          ? QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(
-                                                            wholeDaysLeft(*consumption.daysLeft))))
-                          : noValue());
+        days->setText(consumption.daysLeft ? approxDays(*consumption.daysLeft) : noValue());
     }
 
     void addRow(const std::string& tankId) {

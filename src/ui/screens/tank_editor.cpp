@@ -109,11 +109,7 @@ QWidget* AddTankScreen::buildTankCard() {
     dead_->setFieldName(QStringLiteral("deadField"));
     dead_->setHint(QStringLiteral("e.g. 200"));
     dead_->setOnChanged([this](const QString&) { updateState(); });
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(10);
-    figures->addWidget(capacity_, 1, Qt::AlignTop);
-    figures->addWidget(dead_, 1, Qt::AlignTop);
-    card->content()->addLayout(figures);
+    card->content()->addWidget(sideBySide(capacity_, dead_, 10));
 
     auto* note = new KvLabel(QStringLiteral("Dead stock is the oil below the suction level that "
                                             "cannot be pumped. Usable stock = Total stock \u2212 "

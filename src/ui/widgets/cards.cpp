@@ -159,6 +159,16 @@ QColor ErrorBox::borderColor() const {
     return c;
 }
 
+QWidget* sideBySide(QWidget* left, QWidget* right, int spacing) {
+    auto* row = new QWidget;
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(spacing);
+    line->addWidget(left, 1, Qt::AlignTop);
+    line->addWidget(right, 1, Qt::AlignTop);
+    return row;
+}
+
 int showDensityWarnings(QVBoxLayout* layout, const DensityResult* result) {
     while (QLayoutItem* item = layout->takeAt(0)) {
         delete item->widget();

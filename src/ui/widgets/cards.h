@@ -94,6 +94,9 @@ public:
     QColor borderColor() const override;
 };
 
+// Two widgets side by side, each taking half the width and keeping to the top of the row.
+QWidget* sideBySide(QWidget* left, QWidget* right, int spacing);
+
 // Puts the warnings of a density calculation in `layout`, in place of what it held: information
 // notices when the calculation still gave density @15 and VCF, error boxes when it did not.
 // Without a result the layout is left empty. Returns how many warnings it shows.
