@@ -2,7 +2,6 @@
 
 #include "data/format.h"
 #include "data/store.h"
-#include "reports/deliver.h"
 #include "reports/excel_reports.h"
 #include "reports/pdf_reports.h"
 #include "reports/receipt_pdf.h"
@@ -33,21 +32,16 @@ ReportFile makeDailyStockReport(const AppStore& store, const DateTime& date, boo
     return pdf ? makeDailyStockPdf(data, loadReportFonts()) : makeDailyStockXlsx(data);
 }
 
-ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf) {
-    const auto data = ReceiptReportData::fromStore(store, receipt);
+ReceiptReportData receiptReportData(const AppStore& store, const Receipt& receipt) {
+    std::optional<ReceiptReportData> data = ReceiptReportData::fromStore(store, receipt);
     if (!data)
         throw ReportError("the readings of this record are incomplete");
-    return pdf ? makeReceiptPdf(*data, loadReportFonts()) : makeReceiptXlsx(*data);
+    return std::move(*data);
 }
 
-bool shareDailyStock(const AppStore& store, const DateTime& date, bool pdf) {
-    const ReportFile file = makeDailyStockReport(store, date, pdf);
-    return deliverFile(file.bytes, file.fileName, file.mimeType);
-}
-
-bool shareReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf) {
-    const ReportFile file = makeReceiptReport(store, receipt, pdf);
-    return deliverFile(file.bytes, file.fileName, file.mimeType);
+ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf) {
+    const ReceiptReportData data = receiptReportData(store, receipt);
+    return pdf ? makeReceiptPdf(data, loadReportFonts()) : makeReceiptXlsx(data);
 }
 
 } // namespace korvane

@@ -38,14 +38,12 @@ ReportFile makeReceiptXlsx(const ReceiptReportData& data);
 
 // The report of one receipt or transfer. Raises ReportError "the readings of this record are
 // incomplete" when its tank or a reading is gone, and one that says so when its quantity is zero
-// or went the wrong way.
+// or went the wrong way. Failures read well after kReportFailurePrefix.
 ReportFile makeReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf);
 
-// The report jobs behind the report buttons: make the report and deliver it through the save
-// dialog. True when saved, false when the user cancelled; failures raise (ReportError,
-// ReportFontError, FileError, …) and read well after reportFailurePrefix.
-bool shareDailyStock(const AppStore& store, const DateTime& date, bool pdf);
-bool shareReceiptReport(const AppStore& store, const Receipt& receipt, bool pdf);
+// The figures of one receipt's report. Raises ReportError "the readings of this record are
+// incomplete" when its tank or a reading is gone.
+ReceiptReportData receiptReportData(const AppStore& store, const Receipt& receipt);
 
 inline constexpr std::string_view kReportFailurePrefix = "Could not create the report: ";
 

@@ -64,7 +64,8 @@ TEST(ReportJobs, ACancelledSaveIsNoFailure) {
             EXPECT_EQ(request.suggestedName, "Receipt_report_FD-1042.xlsx");
             return std::nullopt;
         });
-    EXPECT_FALSE(shareReceiptReport(*site.store, site.receipt, false));
+    const ReportFile file = makeReceiptReport(*site.store, site.receipt, false);
+    EXPECT_FALSE(deliverFile(file.bytes, file.fileName, file.mimeType));
     EXPECT_EQ(asked, 1);
 }
 

@@ -104,12 +104,10 @@ void exportDailyStock(QWidget* context, const AppStore& store, const DateTime& d
 void exportReceiptReport(QWidget* context, const AppStore& store, const Receipt& receipt,
                          bool pdf) {
     runExport(context, [&store, &receipt, pdf]() -> LayOut {
-        std::optional<ReceiptReportData> data = ReceiptReportData::fromStore(store, receipt);
-        if (!data)
-            throw ReportError("the readings of this record are incomplete");
+        ReceiptReportData data = receiptReportData(store, receipt);
         if (!pdf)
-            return [data = std::move(*data)] { return makeReceiptXlsx(data); };
-        return [data = std::move(*data), fonts = loadReportFonts()] {
+            return [data = std::move(data)] { return makeReceiptXlsx(data); };
+        return [data = std::move(data), fonts = loadReportFonts()] {
             return makeReceiptPdf(data, fonts);
         };
     });
