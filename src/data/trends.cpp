@@ -179,13 +179,6 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
     return consumption;
 }
 
-Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateTime& day) {
-    std::optional<double> usable;
-    if (const Reading* reading = store.latestReading(tank.id, day.endOfLocalDay()))
-        usable = ReadingResult::of(*reading, tank).usableMt();
-    return tankConsumption(tank, store.readingsAsEntered(tank.id), store.receipts(), day, usable);
-}
-
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
     SiteConsumption result;
     std::optional<double> rate;

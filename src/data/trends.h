@@ -46,9 +46,8 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
                             std::optional<double> usableMt);
 
-// The store's tank and the site's active tanks on `day`: the site's rate is the sum of the
-// tanks' rates (tanks without one add nothing) and its days left the site's usable mass over it.
-Consumption tankConsumption(const AppStore& store, const Tank& tank, const DateTime& day);
+// The site's active tanks on `day`: the site's rate is the sum of the tanks' rates (tanks
+// without one add nothing) and its days left the site's usable mass over it.
 struct SiteConsumption {
     std::vector<Consumption> tanks; // in the order of the active tanks
     Consumption site;
