@@ -14,5 +14,5 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# The programs run on a machine without MinGW's DLLs (libstdc++, libgcc, winpthread) beside them.
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+# Everything links MinGW's runtime (libstdc++, libgcc, winpthread) as DLLs, as Qt's own DLLs do:
+# one copy of the C++ runtime in a process. The program's folder ships them beside the programs.
