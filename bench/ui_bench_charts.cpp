@@ -47,7 +47,7 @@ void PasteIntoEditorToRepaint(benchmark::State& state) {
     QCoreApplication::processEvents();
     const QString text = largeChart(state.range(0) == 1);
     for (auto _ : state) {
-        screen._useText(text, QStringLiteral("Pasted text"));
+        screen.useText(text, QStringLiteral("Pasted text"));
         QCoreApplication::processEvents();
         screen.repaint();
     }

@@ -49,8 +49,8 @@ std::string range(const std::vector<ChartPoint>& points, Field field, std::strin
     const auto [low, high] = std::minmax_element(
         points.begin(), points.end(),
         [field](const ChartPoint& a, const ChartPoint& b) { return a.*field < b.*field; });
-    return TankChart::_f((*low).*field) + "\u2013" + TankChart::_f((*high).*field) + " " +
-           std::string(unit);
+    return TankChart::messageNumber((*low).*field) + "\u2013" +
+           TankChart::messageNumber((*high).*field) + " " + std::string(unit);
 }
 
 void appendSummary(std::string& out, const ParsedChart& chart, std::optional<double> capacity) {
@@ -58,7 +58,8 @@ void appendSummary(std::string& out, const ParsedChart& chart, std::optional<dou
         appendLabelled(out, "Tank", chart.tankName, kLabelWidth);
     appendLabelled(out, "Rows", std::to_string(chart.points.size()), kLabelWidth);
     const auto step = TankChart::usualStep(chart.points);
-    appendLabelled(out, "Usual step", step ? TankChart::_f(*step) + " mm" : "\u2014", kLabelWidth);
+    appendLabelled(out, "Usual step", step ? TankChart::messageNumber(*step) + " mm" : "\u2014",
+                   kLabelWidth);
     appendLabelled(out, "Dips", range(chart.points, &ChartPoint::dip, "mm"), kLabelWidth);
     appendLabelled(out, "Volumes", range(chart.points, &ChartPoint::volume, "L"), kLabelWidth);
 
@@ -72,9 +73,10 @@ void appendSummary(std::string& out, const ParsedChart& chart, std::optional<dou
     appendLabelled(out, "Fraction table", fraction, kLabelWidth);
     const auto threshold = chart.fractionThresholdMm;
     appendLabelled(out, "Fraction threshold",
-                   threshold ? TankChart::_f(*threshold) + " mm" : "\u2014", kLabelWidth);
+                   threshold ? TankChart::messageNumber(*threshold) + " mm" : "\u2014",
+                   kLabelWidth);
     if (capacity)
-        appendLabelled(out, "Capacity", TankChart::_f(*capacity) + " L", kLabelWidth);
+        appendLabelled(out, "Capacity", TankChart::messageNumber(*capacity) + " L", kLabelWidth);
 }
 
 int checkChart(Args args) {

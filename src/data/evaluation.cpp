@@ -95,7 +95,7 @@ ReceiptResult ReceiptResult::of(const Receipt& receipt, const Tank& tank, const 
     return result;
 }
 
-std::optional<double> ReceiptResult::_rawMt() const {
+std::optional<double> ReceiptResult::rawMt() const {
     if (!beforeResult.quantity || !afterResult.quantity)
         return std::nullopt;
     return ifFinite(
@@ -103,20 +103,20 @@ std::optional<double> ReceiptResult::_rawMt() const {
 }
 
 std::optional<double> ReceiptResult::quantityMt() const {
-    const auto raw = _rawMt();
+    const auto raw = rawMt();
     if (!raw)
         return std::nullopt;
-    return roundHalfUp(*raw * _sign(), 3);
+    return roundHalfUp(*raw * sign(), 3);
 }
 
 std::optional<double> ReceiptResult::quantityNetL() const {
     if (!beforeResult.quantity || !afterResult.quantity)
         return std::nullopt;
-    return ifFinite((afterResult.quantity->netVolume - beforeResult.quantity->netVolume) * _sign());
+    return ifFinite((afterResult.quantity->netVolume - beforeResult.quantity->netVolume) * sign());
 }
 
 double ReceiptResult::quantityObservedL() const {
-    return (after.vol - before.vol) * _sign();
+    return (after.vol - before.vol) * sign();
 }
 
 std::optional<double> ReceiptResult::differenceMt() const {
@@ -134,8 +134,8 @@ std::optional<double> ReceiptResult::differencePct() const {
 }
 
 bool ReceiptResult::directionMismatch() const {
-    const auto raw = _rawMt();
-    return raw && !(*raw * _sign() > 0);
+    const auto raw = rawMt();
+    return raw && !(*raw * sign() > 0);
 }
 
 namespace {

@@ -88,8 +88,8 @@ struct ReceiptResult {
     // The mass did not move the expected way (zero included).
     bool directionMismatch() const;
 
-    int _sign() const { return kind == ReceiptKind::transfer ? -1 : 1; }
-    std::optional<double> _rawMt() const;
+    int sign() const { return kind == ReceiptKind::transfer ? -1 : 1; }
+    std::optional<double> rawMt() const;
 };
 
 // What the measurements themselves allow a receipt's quantity to be off by. Each reading

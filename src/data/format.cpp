@@ -24,7 +24,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 
 } // namespace
 
-std::string _group(std::string_view digits) {
+std::string groupThousands(std::string_view digits) {
     std::string out;
     out.reserve(digits.size() + digits.size() / 3);
     for (std::size_t i = 0; i < digits.size(); ++i) {
@@ -43,7 +43,7 @@ std::string fmtNum(double value, int decimals) {
     // never shows one.
     const std::string fixed = fixedDecimals(std::fabs(value), decimals);
     const auto point = fixed.find('.');
-    std::string text = _group(std::string_view(fixed).substr(0, point));
+    std::string text = groupThousands(std::string_view(fixed).substr(0, point));
     if (point != std::string::npos)
         text += std::string_view(fixed).substr(point);
     if (value < 0 && fixed.find_first_not_of("0.") != std::string::npos)
@@ -71,7 +71,7 @@ std::string fmtMt(std::optional<double> value) {
     return value ? fmtMt(*value) : std::string(kNoValue);
 }
 
-std::string _two(long long n) {
+std::string zeroPadded(long long n) {
     std::string text = std::to_string(n);
     if (text.size() < 2)
         text.insert(0, 2 - text.size(), '0');
@@ -83,13 +83,13 @@ std::string fmtDate(const DateTime& at) {
     int yy = f.year % 100;
     if (yy < 0)
         yy += 100;
-    return _two(f.day) + "-" + std::string(kMonths[static_cast<std::size_t>(f.month - 1)]) + "-" +
-           _two(yy);
+    return zeroPadded(f.day) + "-" + std::string(kMonths[static_cast<std::size_t>(f.month - 1)]) +
+           "-" + zeroPadded(yy);
 }
 
 std::string fmtTime(const DateTime& at) {
     const LocalFields f = at.localFields();
-    return _two(f.hour) + ":" + _two(f.minute);
+    return zeroPadded(f.hour) + ":" + zeroPadded(f.minute);
 }
 
 std::string fmtDateTime(const DateTime& at) {

@@ -40,11 +40,11 @@ std::string fmtTime(const DateTime& at);
 std::string fmtDateTime(const DateTime& at);
 
 // The decimal text of `n`, padded on the left with "0" to at least two characters.
-std::string _two(long long n);
+std::string zeroPadded(long long n);
 
 // The whole part grouping: "," before every digit whose distance from the end (itself counted)
 // is a multiple of three, except the first; "1234567" → "1,234,567".
-std::string _group(std::string_view digits);
+std::string groupThousands(std::string_view digits);
 
 // A number typed by the user, or nothing. Surrounding white space is ignored, every "," is a
 // thousands separator and dropped (a decimal comma is not accepted: "12,5" reads as 125), the

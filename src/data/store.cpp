@@ -51,7 +51,7 @@ AppStore::AppStore(std::unique_ptr<StorageBackend> backend) : backend_(std::move
 
 std::unique_ptr<AppStore> AppStore::open(std::unique_ptr<StorageBackend> backend) {
     std::unique_ptr<AppStore> store(new AppStore(std::move(backend)));
-    store->_load();
+    store->loadAll();
     return store;
 }
 
@@ -59,7 +59,7 @@ std::unique_ptr<AppStore> AppStore::open(std::unique_ptr<StorageBackend> backend
 // before it stays, a collection that failed midway adds nothing, the rest keeps its start value.
 // Since later saves replace whole collections, a copy of everything stored is kept before any
 // of them can overwrite what was never read.
-void AppStore::_load() {
+void AppStore::loadAll() {
     simdjson::dom::parser parser;
     // Reads one key and decodes it with `build`; false when the key holds nothing. A failure
     // names the key, so the user can be told what could not be read.

@@ -133,9 +133,9 @@ public:
 
 private:
     explicit AppStore(std::unique_ptr<StorageBackend> backend);
-    void _load();
+    void loadAll();
     void announce();
-    // Raises StorageError while nothing may be written (see _load).
+    // Raises StorageError while nothing may be written (see loadAll).
     void refuseBlockedWrites() const;
     void commit(const WriteBatch& batch);
     Replacement replacementBy(BackupInfo info) const;

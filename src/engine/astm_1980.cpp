@@ -187,10 +187,10 @@ double Astm1980::density15(double observedDensity, double observedTemperature) {
 
 double Astm1980::table54BColumn(double density15) {
     const std::int64_t t = tenths(density15);
-    return static_cast<double>(2 * _ceilDiv(t - 10, 20));
+    return static_cast<double>(2 * ceilDiv(t - 10, 20));
 }
 
-std::int64_t Astm1980::_ceilDiv(std::int64_t numerator, std::int64_t divisor) {
+std::int64_t Astm1980::ceilDiv(std::int64_t numerator, std::int64_t divisor) {
     return -floorDiv(-numerator, divisor);
 }
 

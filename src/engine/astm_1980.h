@@ -35,7 +35,7 @@ struct Astm1980 {
 
     // The even column C with C − 1.0 < ρ15 ≤ C + 1.0.
     static double table54BColumn(double density15);
-    static std::int64_t _ceilDiv(std::int64_t numerator, std::int64_t divisor);
+    static std::int64_t ceilDiv(std::int64_t numerator, std::int64_t divisor);
     static double table54BProcedure(double column, double row);
     static double table54BCell(double column, double row);
     static double vcf(double density15, double observedTemperature);

@@ -64,7 +64,7 @@ bool looksLikeUtf16WithoutMark(std::string_view text) {
 
 } // namespace
 
-std::vector<std::string> _splitCsv(std::string_view line) {
+std::vector<std::string> splitCsv(std::string_view line) {
     // Text copied from a spreadsheet is tab-separated and may hold commas in grouped numbers; a
     // line with ";" is semicolon-separated only when it has no comma.
     char separator = ',';
@@ -124,7 +124,7 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
         const std::string_view line = trimText(raw);
         if (line.empty() || line.starts_with('#'))
             continue;
-        const std::vector<std::string> fields = _splitCsv(line);
+        const std::vector<std::string> fields = splitCsv(line);
         const std::string label = toLower(fields[0]);
 
         if (label.starts_with("dip")) {

@@ -30,6 +30,6 @@ ParsedChart parseChartCsv(std::string_view text,
                           std::optional<double> capacityOverride = std::nullopt);
 
 // The trimmed fields of one line; always at least one.
-std::vector<std::string> _splitCsv(std::string_view line);
+std::vector<std::string> splitCsv(std::string_view line);
 
 } // namespace korvane

@@ -88,23 +88,25 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
             continue;
         const ChartPoint& prev = points[i - 1];
         if (p.dip == prev.dip)
-            error(row + "dip " + _f(p.dip) + " mm appears twice.");
+            error(row + "dip " + messageNumber(p.dip) + " mm appears twice.");
         else if (p.dip > prev.dip)
             steps.push_back(p.dip - prev.dip);
         else
-            error(row + "dip " + _f(p.dip) + " mm is smaller than the row before (" + _f(prev.dip) +
-                  " mm). Dips must increase.");
+            error(row + "dip " + messageNumber(p.dip) + " mm is smaller than the row before (" +
+                  messageNumber(prev.dip) + " mm). Dips must increase.");
         if (p.volume < prev.volume)
-            error(row + "volume " + _f(p.volume) + " L is smaller than at " + _f(prev.dip) +
-                  " mm (" + _f(prev.volume) + " L). Volume must not decrease.");
+            error(row + "volume " + messageNumber(p.volume) + " L is smaller than at " +
+                  messageNumber(prev.dip) + " mm (" + messageNumber(prev.volume) +
+                  " L). Volume must not decrease.");
     }
 
     if (const auto usual = usualStep(points)) {
         for (std::size_t i = 1; i < points.size(); ++i) {
             const double gap = points[i].dip - points[i - 1].dip;
             if (gap > 2 * *usual)
-                warning("Gap of " + _f(gap) + " mm between " + _f(points[i - 1].dip) + " and " +
-                        _f(points[i].dip) + " mm (usual step " + _f(*usual) +
+                warning("Gap of " + messageNumber(gap) + " mm between " +
+                        messageNumber(points[i - 1].dip) + " and " + messageNumber(points[i].dip) +
+                        " mm (usual step " + messageNumber(*usual) +
                         " mm). Values in the gap will be interpolated.");
         }
     }
@@ -130,8 +132,8 @@ std::vector<ChartIssue> TankChart::validate(const std::vector<ChartPoint>& point
         const double r = std::fabs(last - *capacityL) / *capacityL;
         // A capacity near zero makes the share overflow; it is then no figure to show.
         if (r > 0.05)
-            warning("Highest chart volume (" + _f(last) + " L) differs from the stated capacity (" +
-                    _f(*capacityL) + " L)" +
+            warning("Highest chart volume (" + messageNumber(last) +
+                    " L) differs from the stated capacity (" + messageNumber(*capacityL) + " L)" +
                     (std::isfinite(r * 100) ? " by " + fixedDecimals(r * 100, 1) + " %." : "."));
     }
     return issues;
@@ -150,7 +152,7 @@ std::optional<double> TankChart::usualStep(const std::vector<ChartPoint>& points
     return steps[steps.size() / 2];
 }
 
-std::string TankChart::_f(double number) {
+std::string TankChart::messageNumber(double number) {
     if (std::isfinite(number) && number == std::trunc(number) && std::fabs(number) < 1e21)
         return fixedDecimals(number, 0);
     return shortestText(number);

@@ -60,7 +60,7 @@ public:
     static std::optional<double> usualStep(const std::vector<ChartPoint>& points);
 
     // A number for messages: whole numbers without decimals (1890), others shortest (12.5).
-    static std::string _f(double number);
+    static std::string messageNumber(double number);
 
 private:
     std::vector<ChartPoint> points_;

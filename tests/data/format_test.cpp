@@ -65,15 +65,15 @@ TEST(FmtNum, IntAndMt) {
 }
 
 TEST(FmtNum, GroupAndTwo) {
-    EXPECT_EQ(_group(""), "");
-    EXPECT_EQ(_group("123"), "123");
-    EXPECT_EQ(_group("1234"), "1,234");
-    EXPECT_EQ(_group("1234567"), "1,234,567");
-    EXPECT_EQ(_group("123456"), "123,456");
-    EXPECT_EQ(_two(0), "00");
-    EXPECT_EQ(_two(7), "07");
-    EXPECT_EQ(_two(12), "12");
-    EXPECT_EQ(_two(123), "123");
+    EXPECT_EQ(groupThousands(""), "");
+    EXPECT_EQ(groupThousands("123"), "123");
+    EXPECT_EQ(groupThousands("1234"), "1,234");
+    EXPECT_EQ(groupThousands("1234567"), "1,234,567");
+    EXPECT_EQ(groupThousands("123456"), "123,456");
+    EXPECT_EQ(zeroPadded(0), "00");
+    EXPECT_EQ(zeroPadded(7), "07");
+    EXPECT_EQ(zeroPadded(12), "12");
+    EXPECT_EQ(zeroPadded(123), "123");
 }
 
 TEST(FmtDate, DatesAndTimesInLocalTime) {

@@ -32,9 +32,9 @@ TEST(Astm1980Grid, RowsColumnsAndKeys) {
 
     EXPECT_EQ(Astm1980::cellKey(1007, 37.75), "1007.0|37.75");
     EXPECT_EQ(Astm1980::cellKey(811, -0.0), "811.0|0.00");
-    EXPECT_EQ(Astm1980::_ceilDiv(41, 20), 3);
-    EXPECT_EQ(Astm1980::_ceilDiv(40, 20), 2);
-    EXPECT_EQ(Astm1980::_ceilDiv(-41, 20), -2);
+    EXPECT_EQ(Astm1980::ceilDiv(41, 20), 3);
+    EXPECT_EQ(Astm1980::ceilDiv(40, 20), 2);
+    EXPECT_EQ(Astm1980::ceilDiv(-41, 20), -2);
 }
 
 // Every fixed cell of Table 53B corrects the procedure by exactly one tenth; this pins both the

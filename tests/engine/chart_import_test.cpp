@@ -46,7 +46,7 @@ TEST(SplitCsv, ChoosesTheSeparatorAndHonoursQuotes) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        EXPECT_EQ(_splitCsv(c.line), c.fields);
+        EXPECT_EQ(splitCsv(c.line), c.fields);
     }
 }
 

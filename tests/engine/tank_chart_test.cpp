@@ -111,12 +111,12 @@ TEST(TankChartVolume, RefusesDipsItCannotConvert) {
 }
 
 TEST(TankChartFormat, NumbersForMessages) {
-    EXPECT_EQ(TankChart::_f(1890), "1890");
-    EXPECT_EQ(TankChart::_f(12.5), "12.5");
-    EXPECT_EQ(TankChart::_f(-3), "-3");
-    EXPECT_EQ(TankChart::_f(-0.0), "0");
-    EXPECT_EQ(TankChart::_f(0.1 + 0.2), "0.30000000000000004");
-    EXPECT_EQ(TankChart::_f(1e21), "1e+21");
+    EXPECT_EQ(TankChart::messageNumber(1890), "1890");
+    EXPECT_EQ(TankChart::messageNumber(12.5), "12.5");
+    EXPECT_EQ(TankChart::messageNumber(-3), "-3");
+    EXPECT_EQ(TankChart::messageNumber(-0.0), "0");
+    EXPECT_EQ(TankChart::messageNumber(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(TankChart::messageNumber(1e21), "1e+21");
 }
 
 struct ValidateCase {

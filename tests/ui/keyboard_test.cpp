@@ -140,7 +140,7 @@ TEST_F(Keyboard, TabFollowsTheReadingOrderOfEveryPage) {
         {"tank with a chart read and confirmed",
          [tank](Keyboard& k) {
              auto* screen = new AddTankScreen(k.notifier, tank, false);
-             screen->_useText(kSampleChart, QStringLiteral("Pasted text"));
+             screen->useText(kSampleChart, QStringLiteral("Pasted text"));
              part<QCheckBox>(screen, "confirmBox")->setChecked(true);
              return screen;
          },
@@ -286,7 +286,7 @@ TEST_F(Keyboard, EnterRunsTheMainActionAndEscapeClosesOnEveryPage) {
          false, "nameField", none,
          [](Page* p) {
              type(p, "nameField", QStringLiteral("T9"));
-             dynamic_cast<AddTankScreen*>(p)->_useText(kSampleChart, QStringLiteral("Pasted"));
+             dynamic_cast<AddTankScreen*>(p)->useText(kSampleChart, QStringLiteral("Pasted"));
              part<QCheckBox>(p, "confirmBox")->setChecked(true);
          },
          [](Keyboard& k) {

@@ -492,10 +492,9 @@ TEST_F(SettingsTest, DialogsGiveWhatTheUserPressed) {
         QTest::keyClicks(field, QStringLiteral(" Depot 2 "));
         QTest::keyClick(field, Qt::Key_Return);
     });
-    EXPECT_EQ(screen->_editText(QStringLiteral("Site"), QStringLiteral("North Quay")), "Depot 2");
+    EXPECT_EQ(screen->editText(QStringLiteral("Site"), QStringLiteral("North Quay")), "Depot 2");
     answerNext([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
-    EXPECT_EQ(screen->_editText(QStringLiteral("Site"), QStringLiteral("North Quay")),
-              std::nullopt);
+    EXPECT_EQ(screen->editText(QStringLiteral("Site"), QStringLiteral("North Quay")), std::nullopt);
 
     answerNext([](QWidget* dialog) {
         QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("okButton")),

@@ -126,7 +126,7 @@ TEST_F(TanksScreenTest, RowsAndAddOpenTheEditor) {
     QTest::mouseClick(rows().at(1), Qt::LeftButton);
     auto* editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
-    EXPECT_TRUE(editor->_editing());
+    EXPECT_TRUE(editor->editing());
     EXPECT_EQ(part<QLineEdit>(editor, "nameField")->text(), QStringLiteral("HFO 2"));
     editor->requestClose();
     settle();
@@ -135,7 +135,7 @@ TEST_F(TanksScreenTest, RowsAndAddOpenTheEditor) {
     click(screen, "addButton");
     editor = dynamic_cast<AddTankScreen*>(stack.top());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->_editing());
+    EXPECT_FALSE(editor->editing());
     EXPECT_EQ(editor->header()->title(), QStringLiteral("Add tank"));
 }
 

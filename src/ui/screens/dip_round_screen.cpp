@@ -87,8 +87,8 @@ void RoundProgress::paintEvent(QPaintEvent*) {
 
 DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string> tankIds,
                                QWidget* parent)
-    : Page(QString(), {}, parent), notifier_(notifier), _at(nowToTheMinute()),
-      _f(notifier.store().settings().densityUnit) {
+    : Page(QString(), {}, parent), notifier_(notifier), at_(nowToTheMinute()),
+      fields_(notifier.store().settings().densityUnit) {
     setObjectName(QStringLiteral("dipRoundScreen"));
     const AppStore& store = notifier_.store();
     for (const std::string& id : tankIds) {
@@ -101,7 +101,7 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
         tanks_.push_back(none);
     }
     setBackButton(true);
-    _f.fill(store.latestReading(tanks_.front().id));
+    fields_.fill(store.latestReading(tanks_.front().id));
 
     if (!single()) {
         progress_ = new RoundProgress(static_cast<int>(tanks_.size()));
@@ -124,9 +124,9 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
     }
     row->addWidget(tankName_, 1);
     time_ = new DateTimeButtons(
-        _at,
+        at_,
         [this](const DateTime& at) {
-            _at = at;
+            at_ = at;
             refresh();
         },
         40);
@@ -141,7 +141,7 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
     startLine_->setObjectName(QStringLiteral("startLine"));
     startLine_->setFont(sansFont(12));
     card->addWidget(startLine_);
-    view_ = new DipFieldsView(_f, QStringLiteral("last"), [this] { refresh(); });
+    view_ = new DipFieldsView(fields_, QStringLiteral("last"), [this] { refresh(); });
     card->addWidget(view_);
     addToBody(card);
 
@@ -156,13 +156,13 @@ DipRoundScreen::DipRoundScreen(StoreNotifier& notifier, std::vector<std::string>
         skip_ = new KvButton(KvButton::Kind::Outlined, QStringLiteral("Skip"));
         skip_->setObjectName(QStringLiteral("skipButton"));
         skip_->setAutoDefault(false);
-        connect(skip_, &QPushButton::clicked, this, [this] { _skip(); });
+        connect(skip_, &QPushButton::clicked, this, [this] { skip(); });
         buttons->addWidget(skip_, 1);
     }
     save_ = new KvButton(KvButton::Kind::Primary, QString());
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, [this] { _save(); });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(save_, 2);
     setActionBar(bar, true);
     // Enter in a field saves: a round goes without the mouse.
@@ -176,7 +176,7 @@ const Tank& DipRoundScreen::current() const {
     return tanks_[static_cast<std::size_t>(index_)];
 }
 
-double DipRoundScreen::_wcfOffset() const {
+double DipRoundScreen::wcfOffset() const {
     const Plant* plant = notifier_.store().activePlant();
     return plant ? plant->wcfOffset : kDefaultWcfOffset;
 }
@@ -204,19 +204,19 @@ void DipRoundScreen::refresh() {
         header()->setEyebrow(QStringLiteral("New dip"));
         header()->setTitle(qs(tank.name));
     } else {
-        header()->setEyebrow(QStringLiteral("Daily dip · ") + qs(fmtDate(_at)));
+        header()->setEyebrow(QStringLiteral("Daily dip · ") + qs(fmtDate(at_)));
         header()->setTitle(QStringLiteral("Tank ") + QString::number(index_ + 1) +
                            QStringLiteral(" of ") + QString::number(n));
         progress_->setCurrent(index_);
         tankName_->setText(qs(tank.name));
     }
-    time_->setValue(_at);
+    time_->setValue(at_);
 
     const Reading* last = previous();
     startLine_->setText(last ? QStringLiteral("Started from last reading · ") +
                                    qs(fmtDateTime(last->at))
                              : QStringLiteral("First reading for this tank"));
-    const DipInput input = _f.read(tank, _wcfOffset());
+    const DipInput input = fields_.read(tank, wcfOffset());
     view_->compare(last, input);
     result_->setInput(input);
 
@@ -236,15 +236,15 @@ void DipRoundScreen::updateButtons(bool canSave) {
         skip_->setEnabled(!saving_);
 }
 
-void DipRoundScreen::_save() {
+void DipRoundScreen::save() {
     const Tank tank = current();
-    const DipInput input = _f.read(tank, _wcfOffset());
+    const DipInput input = fields_.read(tank, wcfOffset());
     if (!input.canSave() || saving_)
         return;
     saving_ = true;
     updateButtons(false);
 
-    const Reading reading = input.toReading(unwritten_.empty() ? newId() : unwritten_, _at);
+    const Reading reading = input.toReading(unwritten_.empty() ? newId() : unwritten_, at_);
 
     QPointer<DipRoundScreen> self(this);
     AppStore& store = notifier_.store();
@@ -266,16 +266,16 @@ void DipRoundScreen::_save() {
         return;
     }
     unwritten_.clear();
-    outcomes_[tank.id] = _Outcome::saved;
-    _advance();
+    outcomes_[tank.id] = Outcome::saved;
+    advance();
 }
 
-void DipRoundScreen::_skip() {
+void DipRoundScreen::skip() {
     if (saving_)
         return;
     unwritten_.clear();
-    outcomes_[current().id] = _Outcome::skipped;
-    _advance();
+    outcomes_[current().id] = Outcome::skipped;
+    advance();
 }
 
 bool DipRoundScreen::closed() const {
@@ -283,12 +283,12 @@ bool DipRoundScreen::closed() const {
     return !stack || stack->indexOf(const_cast<DipRoundScreen*>(this)) < 0;
 }
 
-void DipRoundScreen::_advance() {
+void DipRoundScreen::advance() {
     if (closed())
         return;
     if (index_ + 1 < static_cast<int>(tanks_.size())) {
         ++index_;
-        _f.fill(notifier_.store().latestReading(current().id));
+        fields_.fill(notifier_.store().latestReading(current().id));
         view_->load();
         refresh();
         focusDip();
@@ -306,10 +306,10 @@ void DipRoundScreen::_advance() {
     for (const Tank& tank : tanks_) {
         ids.push_back(tank.id);
         const auto found = outcomes_.find(tank.id);
-        saved[tank.id] = found != outcomes_.end() && found->second == _Outcome::saved;
+        saved[tank.id] = found != outcomes_.end() && found->second == Outcome::saved;
     }
     stackOf(this)->replace(
-        new RoundSummaryScreen(notifier_, std::move(ids), std::move(saved), _at));
+        new RoundSummaryScreen(notifier_, std::move(ids), std::move(saved), at_));
 }
 
 void DipRoundScreen::showEvent(QShowEvent* event) {
@@ -403,7 +403,7 @@ void RoundSummaryScreen::refresh() {
     for (std::size_t i = 0; i < tankIds_.size(); ++i) {
         if (i > 0)
             rows->addWidget(new Rule);
-        rows->addWidget(_summaryRow(stock, tankIds_[i]));
+        rows->addWidget(summaryRow(stock, tankIds_[i]));
     }
     for (int i = 0; i < rows->count(); ++i)
         rows->itemAt(i)->widget()->show();
@@ -413,7 +413,7 @@ void RoundSummaryScreen::refresh() {
                      QStringLiteral(" MT"));
 }
 
-QWidget* RoundSummaryScreen::_summaryRow(const PlantStock& stock, const std::string& tankId) {
+QWidget* RoundSummaryScreen::summaryRow(const PlantStock& stock, const std::string& tankId) {
     const auto flag = saved_.find(tankId);
     const bool saved = flag != saved_.end() && flag->second;
     const TankStock* entry = nullptr;

@@ -41,7 +41,7 @@ private:
 // (a single round, "New dip") simply closes with a notice.
 class DipRoundScreen : public Page {
 public:
-    enum class _Outcome { saved, skipped };
+    enum class Outcome { saved, skipped };
 
     // `tankIds`: the round's tanks in order, at least one.
     DipRoundScreen(StoreNotifier& notifier, std::vector<std::string> tankIds,
@@ -49,15 +49,15 @@ public:
 
     void refresh() override;
 
-    void _save();
-    void _skip();
-    void _advance();
-    double _wcfOffset() const;
+    void save();
+    void skip();
+    void advance();
+    double wcfOffset() const;
 
     bool single() const { return tanks_.size() == 1; }
     int index() const { return index_; }
-    DateTime at() const { return _at; }
-    const std::map<std::string, _Outcome>& outcomes() const { return outcomes_; }
+    DateTime at() const { return at_; }
+    const std::map<std::string, Outcome>& outcomes() const { return outcomes_; }
     DipFieldsView* fieldsView() const { return view_; }
     KvButton* saveButton() const { return save_; }
     KvButton* skipButton() const { return skip_; }
@@ -77,9 +77,9 @@ private:
     StoreNotifier& notifier_;
     std::vector<Tank> tanks_; // as they were when the round opened; refreshed from the store
     int index_ = 0;
-    DateTime _at;
-    DipFields _f;
-    std::map<std::string, _Outcome> outcomes_;
+    DateTime at_;
+    DipFields fields_;
+    std::map<std::string, Outcome> outcomes_;
     bool saving_ = false;
     bool shownOnce_ = false;
     // The id of the current tank's reading that the store holds but failed to write; a second
@@ -106,7 +106,7 @@ public:
     void refresh() override;
 
 private:
-    QWidget* _summaryRow(const PlantStock& stock, const std::string& tankId);
+    QWidget* summaryRow(const PlantStock& stock, const std::string& tankId);
 
     StoreNotifier& notifier_;
     std::vector<std::string> tankIds_;

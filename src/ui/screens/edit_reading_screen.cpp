@@ -143,12 +143,12 @@ private:
 EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading reading,
                                      QWidget* parent)
     : Page(QString(), QStringLiteral("Edit reading"), parent), notifier_(notifier),
-      tank_(std::move(tank)), _orig(std::move(reading)),
-      _f(notifier.store().settings().densityUnit), _at(_orig.at) {
+      tank_(std::move(tank)), original_(std::move(reading)),
+      fields_(notifier.store().settings().densityUnit), at_(original_.at) {
     setObjectName(QStringLiteral("editReadingScreen"));
     setBackButton(false);
-    header()->setTitle(qs(tank_.name) + QStringLiteral(" · ") + qs(fmtDateTime(_orig.at)));
-    _f.fill(&_orig);
+    header()->setTitle(qs(tank_.name) + QStringLiteral(" · ") + qs(fmtDateTime(original_.at)));
+    fields_.fill(&original_);
 
     auto* card = new KvCard;
     card->setObjectName(QStringLiteral("readingCard"));
@@ -163,11 +163,11 @@ EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading
     timeLabel->setMinimumWidth(0);
     row->addWidget(timeLabel, 1);
     time_ = new DateTimeButtons(
-        _at, [this](const DateTime& at) { setAt(at); }, 40);
+        at_, [this](const DateTime& at) { setAt(at); }, 40);
     time_->setObjectName(QStringLiteral("readingTime"));
     row->addWidget(time_);
     card->addWidget(timeRow);
-    view_ = new DipFieldsView(_f, QStringLiteral("was"), [this] { refresh(); });
+    view_ = new DipFieldsView(fields_, QStringLiteral("was"), [this] { refresh(); });
     card->addWidget(view_);
     reason_ = new LabeledTextField(QStringLiteral("Reason (optional)"),
                                    QStringLiteral("e.g. Density re-tested"));
@@ -199,12 +199,12 @@ EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading
     delete_->setObjectName(QStringLiteral("deleteButton"));
     delete_->setProperty("kvTone", QStringLiteral("bad"));
     delete_->setAutoDefault(false);
-    connect(delete_, &QPushButton::clicked, this, [this] { _delete(); });
+    connect(delete_, &QPushButton::clicked, this, [this] { deleteReading(); });
     buttons->addWidget(delete_, 1);
     save_ = new KvButton(KvButton::Kind::Primary, QStringLiteral("Save changes"));
     save_->setObjectName(QStringLiteral("saveButton"));
     save_->setAutoDefault(false);
-    connect(save_, &QPushButton::clicked, this, [this] { _save(); });
+    connect(save_, &QPushButton::clicked, this, [this] { save(); });
     buttons->addWidget(save_, 2);
     setActionBar(bar, true);
     setMainAction(save_);
@@ -213,33 +213,35 @@ EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading
     refresh();
 }
 
-EditReadingScreen::Now EditReadingScreen::_now() const {
+EditReadingScreen::Now EditReadingScreen::current() const {
     // A correction keeps the WCF offset the reading was taken with.
-    DipInput input = _f.read(tank_, _orig.wcfOff);
+    DipInput input = fields_.read(tank_, original_.wcfOff);
     // An unchanged dip keeps its stored volume, even when the chart has changed or gone since.
-    const std::optional<double> volume =
-        input.dip() && *input.dip() == _orig.dip ? std::optional(_orig.vol) : input.volume();
+    const std::optional<double> volume = input.dip() && *input.dip() == original_.dip
+                                             ? std::optional(original_.vol)
+                                             : input.volume();
     std::optional<ReadingResult> result;
     if (input.temp() && input.dens() && *input.dens() > 0)
         result = ReadingResult::evaluate(volume, tank_.deadStockMt, *input.dens(), *input.temp(),
-                                         _orig.wcfOff);
+                                         original_.wcfOff);
     return {std::move(input), std::move(result), volume};
 }
 
-bool EditReadingScreen::_unchanged(const DipInput& input) const {
+bool EditReadingScreen::unchanged(const DipInput& input) const {
     const double dens = input.dens().value_or(-1);
-    return input.dip() && *input.dip() == _orig.dip && input.temp() &&
-           *input.temp() == _orig.temp && std::abs(dens - _orig.dens) < 1e-6 && _at == _orig.at;
+    return input.dip() && *input.dip() == original_.dip && input.temp() &&
+           *input.temp() == original_.temp && std::abs(dens - original_.dens) < 1e-6 &&
+           at_ == original_.at;
 }
 
 bool EditReadingScreen::canSave() const {
-    const Now now = _now();
-    return !_unchanged(now.input) && now.volume && now.result && now.result->quantity &&
+    const Now now = current();
+    return !unchanged(now.input) && now.volume && now.result && now.result->quantity &&
            now.input.dip();
 }
 
 void EditReadingScreen::setAt(const DateTime& at) {
-    _at = at;
+    at_ = at;
     refresh();
 }
 
@@ -249,15 +251,15 @@ void EditReadingScreen::refresh() {
     // when the tank has gone.
     if (const Tank* stored = store.tankById(tank_.id))
         tank_ = *stored;
-    time_->setValue(_at);
+    time_->setValue(at_);
 
-    const Now now = _now();
-    view_->compare(&_orig, now.input);
+    const Now now = current();
+    view_->compare(&original_, now.input);
 
     showDensityWarnings(warningsLayout_, now.result ? &now.result->density : nullptr);
     warnings_->setVisible(warningsLayout_->count() > 0);
 
-    const std::optional<ReadingResult> was = ReadingResult::of(_orig, tank_);
+    const std::optional<ReadingResult> was = ReadingResult::of(original_, tank_);
     QVBoxLayout* rows = compare_->content();
     while (QLayoutItem* item = rows->takeAt(0)) {
         delete item->widget();
@@ -267,23 +269,23 @@ void EditReadingScreen::refresh() {
         row->setObjectName(QString::fromLatin1(name));
         rows->addWidget(row);
     };
-    add(_row({}, QStringLiteral("WAS"), QStringLiteral("NOW"), true), "compareHead");
-    add(_row(QStringLiteral("Volume (L)"), qs(fmtInt(_orig.vol)), qs(fmtInt(now.volume))),
+    add(compareRow({}, QStringLiteral("WAS"), QStringLiteral("NOW"), true), "compareHead");
+    add(compareRow(QStringLiteral("Volume (L)"), qs(fmtInt(original_.vol)), qs(fmtInt(now.volume))),
         "compareVolume");
-    add(_row(QStringLiteral("Density @15"), fixed(density15Of(was), 4),
-             fixed(density15Of(now.result), 4)),
+    add(compareRow(QStringLiteral("Density @15"), fixed(density15Of(was), 4),
+                   fixed(density15Of(now.result), 4)),
         "compareDensity15");
-    add(_row(QStringLiteral("VCF"), fixed(vcfOf(was), 4), fixed(vcfOf(now.result), 4)),
+    add(compareRow(QStringLiteral("VCF"), fixed(vcfOf(was), 4), fixed(vcfOf(now.result), 4)),
         "compareVcf");
-    add(_row(QStringLiteral("WCF"), fixed(wcfOf(was), 4), fixed(wcfOf(now.result), 4)),
+    add(compareRow(QStringLiteral("WCF"), fixed(wcfOf(was), 4), fixed(wcfOf(now.result), 4)),
         "compareWcf");
-    add(_row(QStringLiteral("Quantity MT"), qs(fmtNum(massOf(was), 3)),
-             qs(fmtNum(massOf(now.result), 3)), false, true),
+    add(compareRow(QStringLiteral("Quantity MT"), qs(fmtNum(massOf(was), 3)),
+                   qs(fmtNum(massOf(now.result), 3)), false, true),
         "compareMass");
 
-    QString notice = QStringLiteral("Stock and the Daily Stock Report for ") + qs(fmtDate(_at)) +
+    QString notice = QStringLiteral("Stock and the Daily Stock Report for ") + qs(fmtDate(at_)) +
                      QStringLiteral(" will use the corrected figure");
-    if (store.receiptOfReading(_orig))
+    if (store.receiptOfReading(original_))
         notice += QStringLiteral(", and so will the receipt / transfer that uses this reading");
     notice += QStringLiteral(". The reading will show \"Edited\".");
     notice_->setText(notice);
@@ -291,8 +293,8 @@ void EditReadingScreen::refresh() {
     save_->setEnabled(canSave());
 }
 
-QWidget* EditReadingScreen::_row(const QString& label, const QString& was, const QString& now,
-                                 bool head, bool total) {
+QWidget* EditReadingScreen::compareRow(const QString& label, const QString& was, const QString& now,
+                                       bool head, bool total) {
     auto* row = new CompareRow(head    ? CompareRow::Kind::head
                                : total ? CompareRow::Kind::total
                                        : CompareRow::Kind::ordinary,
@@ -306,12 +308,12 @@ bool EditReadingScreen::onStack() const {
     return stack && stack->indexOf(const_cast<EditReadingScreen*>(this)) >= 0;
 }
 
-void EditReadingScreen::_save() {
-    const Now now = _now();
+void EditReadingScreen::save() {
+    const Now now = current();
     if (!now.volume || !now.result || !now.result->quantity || !now.input.dip())
         return;
-    Reading reading = _orig;
-    reading.at = _at;
+    Reading reading = original_;
+    reading.at = at_;
     reading.dip = *now.input.dip();
     reading.temp = *now.input.temp();
     reading.dens = roundHalfUp(*now.input.dens(), 1);
@@ -337,19 +339,19 @@ void EditReadingScreen::_save() {
     showMessage(window, QStringLiteral("Reading corrected. Stock and reports updated."));
 }
 
-void EditReadingScreen::_delete() {
+void EditReadingScreen::deleteReading() {
     const AppStore& store = notifier_.store();
-    QString message = qs(tank_.name) + QStringLiteral(" · ") + qs(fmtDateTime(_orig.at)) +
+    QString message = qs(tank_.name) + QStringLiteral(" · ") + qs(fmtDateTime(original_.at)) +
                       QStringLiteral(" will be removed. The stock for that day will use the "
                                      "previous reading.");
-    if (store.receiptOfReading(_orig))
+    if (store.receiptOfReading(original_))
         message += QStringLiteral(" This reading belongs to a receipt / transfer, which will no "
                                   "longer show a quantity.");
     QPointer<EditReadingScreen> self(this);
     const bool yes = confirmDialog(this, message, QStringLiteral("Delete reading?"));
     if (!yes || !self || !onStack())
         return;
-    const bool written = storeChanged(this, [&] { notifier_.store().deleteReading(_orig); });
+    const bool written = storeChanged(this, [&] { notifier_.store().deleteReading(original_); });
     if (!self)
         return;
     if (!written) {

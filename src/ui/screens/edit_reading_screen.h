@@ -36,24 +36,24 @@ public:
         std::optional<ReadingResult> result;
         std::optional<double> volume;
     };
-    Now _now() const;
+    Now current() const;
     // Nothing that is stored would change: dip, temperature, density (within 1e-6 kg/m³, so a
     // stored 851.2 shown as 0.8512 g/cm³ counts as the same) and time.
-    bool _unchanged(const DipInput& input) const;
+    bool unchanged(const DipInput& input) const;
     bool canSave() const;
 
     // One line of the comparison: the label, the figure as stored (WAS) and as it would be saved
     // (NOW). The head row names the columns; the total row is the quantity.
-    static QWidget* _row(const QString& label, const QString& was, const QString& now,
-                         bool head = false, bool total = false);
+    static QWidget* compareRow(const QString& label, const QString& was, const QString& now,
+                               bool head = false, bool total = false);
 
     void refresh() override;
-    void _save();
-    void _delete();
+    void save();
+    void deleteReading();
 
-    DateTime at() const { return _at; }
+    DateTime at() const { return at_; }
     void setAt(const DateTime& at);
-    const Reading& original() const { return _orig; }
+    const Reading& original() const { return original_; }
     DipFieldsView* fieldsView() const { return view_; }
     KvButton* saveButton() const { return save_; }
     KvButton* deleteButton() const { return delete_; }
@@ -69,9 +69,9 @@ private:
 
     StoreNotifier& notifier_;
     Tank tank_;
-    const Reading _orig; // as the store held it when the editor opened
-    DipFields _f;
-    DateTime _at;
+    const Reading original_; // as the store held it when the editor opened
+    DipFields fields_;
+    DateTime at_;
     // The reading was taken out of the store's memory by a deletion whose write failed: a save
     // then puts it back instead of updating nothing.
     bool deleteUnwritten_ = false;

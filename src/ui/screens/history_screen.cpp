@@ -30,7 +30,7 @@ HistoryScreen::HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidge
     setObjectName(QStringLiteral("historyScreen"));
     setBackButton(false);
     auto* details = new SquareIconButton(
-        QStringLiteral("tune"), [this] { _openTankDetails(); }, QStringLiteral("Tank details"));
+        QStringLiteral("tune"), [this] { openTankDetails(); }, QStringLiteral("Tank details"));
     details->setObjectName(QStringLiteral("tankDetailsButton"));
     header()->setTrailing(details);
 
@@ -51,7 +51,7 @@ HistoryScreen::HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidge
     body->addSpacing(12);
     list_ = new ReadingListView;
     list_->setMinimumHeight(120);
-    list_->setOnOpen([this](const std::string& id) { _openReading(id); });
+    list_->setOnOpen([this](const std::string& id) { openReading(id); });
     body->addWidget(list_, 1);
     notFound_ = new KvLabel(QStringLiteral("Tank not found."), &KvPalette::muted);
     notFound_->setObjectName(QStringLiteral("tankNotFound"));
@@ -145,7 +145,7 @@ void HistoryScreen::showNewDip(bool show) {
     newDip_->setObjectName(QStringLiteral("newDipButton"));
     newDip_->setLeadingIcon(QStringLiteral("add"));
     newDip_->setAutoDefault(false);
-    connect(newDip_, &QPushButton::clicked, this, [this] { _newDip(); });
+    connect(newDip_, &QPushButton::clicked, this, [this] { newDip(); });
     setActionBar(newDip_, true);
     setTabOrder(list_, newDip_);
 }
@@ -160,7 +160,7 @@ void HistoryScreen::showEvent(QShowEvent* event) {
     shownOnce_ = true;
 }
 
-void HistoryScreen::_openReading(const std::string& readingId) {
+void HistoryScreen::openReading(const std::string& readingId) {
     const AppStore& store = notifier_.store();
     const Tank* tank = store.tankById(tankId_);
     const Reading* reading = tank ? store.readingById(tankId_, readingId) : nullptr;
@@ -168,12 +168,12 @@ void HistoryScreen::_openReading(const std::string& readingId) {
         openPage(this, new EditReadingScreen(notifier_, *tank, *reading));
 }
 
-void HistoryScreen::_openTankDetails() {
+void HistoryScreen::openTankDetails() {
     if (const Tank* tank = notifier_.store().tankById(tankId_))
         openPage(this, new AddTankScreen(notifier_, *tank, false));
 }
 
-void HistoryScreen::_newDip() {
+void HistoryScreen::newDip() {
     const Tank* tank = notifier_.store().tankById(tankId_);
     if (tank && tank->chart)
         openPage(this, new DipRoundScreen(notifier_, {tankId_}));

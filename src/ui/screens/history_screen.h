@@ -25,9 +25,9 @@ public:
     void refresh() override;
 
     // Opens the reading editor for the tank's reading with this id.
-    void _openReading(const std::string& readingId);
-    void _openTankDetails();
-    void _newDip();
+    void openReading(const std::string& readingId);
+    void openTankDetails();
+    void newDip();
 
     ReadingListView* list() const { return list_; }
     TrendPlot* trendPlot() const { return trend_; }

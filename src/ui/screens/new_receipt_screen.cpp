@@ -146,19 +146,19 @@ void ReceiptDipSection::update(const QString& title, const DateTime& at, const R
 
 NewReceiptScreen::NewReceiptScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QString(), {}, parent), notifier_(notifier),
-      _before(notifier.store().settings().densityUnit),
-      _after(notifier.store().settings().densityUnit), _afterAt(nowToTheMinute()),
-      _beforeAt(_afterAt.addMicros(-3'600'000'000LL)) {
+      beforeFields_(notifier.store().settings().densityUnit),
+      afterFields_(notifier.store().settings().densityUnit), afterAt_(nowToTheMinute()),
+      beforeAt_(afterAt_.addMicros(-3'600'000'000LL)) {
     setObjectName(QStringLiteral("newReceiptScreen"));
     setBackButton(true);
     const std::vector<Tank> tanks = selectableTanks();
     if (!tanks.empty())
-        _selectTank(tanks.front(), true);
+        selectTank(tanks.front(), true);
 
     addToBody(buildCard());
-    beforeSection_ = _dipSection(QStringLiteral("beforeSection"), _before, _beforeAt);
+    beforeSection_ = dipSection(QStringLiteral("beforeSection"), beforeFields_, beforeAt_);
     addToBody(beforeSection_);
-    afterSection_ = _dipSection(QStringLiteral("afterSection"), _after, _afterAt);
+    afterSection_ = dipSection(QStringLiteral("afterSection"), afterFields_, afterAt_);
     addToBody(afterSection_);
 
     timeError_ = new ErrorBox(QStringLiteral("The After time must be later than the Before time."));
@@ -176,7 +176,7 @@ NewReceiptScreen::NewReceiptScreen(StoreNotifier& notifier, QWidget* parent)
     mismatchButton_ = new KvButton(KvButton::Kind::Text, {});
     mismatchButton_->setObjectName(QStringLiteral("changeKindButton"));
     mismatchButton_->setAutoDefault(false);
-    connect(mismatchButton_, &QPushButton::clicked, this, [this] { _setKind(otherKind(kind_)); });
+    connect(mismatchButton_, &QPushButton::clicked, this, [this] { setKind(otherKind(kind_)); });
     mismatchColumn->addWidget(mismatchButton_, 0, Qt::AlignRight);
     addToBody(mismatch_);
 
@@ -199,7 +199,7 @@ NewReceiptScreen::NewReceiptScreen(StoreNotifier& notifier, QWidget* parent)
     save_->setAutoDefault(false);
     connect(save_, &QPushButton::clicked, this, [this] {
         const Inputs inputs = readInputs();
-        _save(inputs.before, inputs.after);
+        save(inputs.before, inputs.after);
     });
     setActionBar(save_, true);
     setMainAction(save_);
@@ -220,7 +220,7 @@ QWidget* NewReceiptScreen::buildCard() {
     // Oil coming down into the tank, and going up out of it.
     kindChoice_->setIcons({QStringLiteral("south_west"), QStringLiteral("north_east")});
     kindChoice_->setOnChanged(
-        [this](int index) { _setKind(index == 1 ? ReceiptKind::transfer : ReceiptKind::receipt); });
+        [this](int index) { setKind(index == 1 ? ReceiptKind::transfer : ReceiptKind::receipt); });
     card->addWidget(kindChoice_);
 
     explanation_ = new KvLabel({}, &KvPalette::muted);
@@ -240,7 +240,7 @@ QWidget* NewReceiptScreen::buildCard() {
     connect(tankBox_, &QComboBox::activated, this, [this](int index) {
         const std::string id = tankBox_->itemData(index).toString().toStdString();
         if (const Tank* tank = notifier_.store().tankById(id))
-            _selectTank(*tank, false);
+            selectTank(*tank, false);
     });
     tankColumn->addWidget(tankBox_);
     card->content()->addLayout(tankColumn);
@@ -264,8 +264,8 @@ QWidget* NewReceiptScreen::buildCard() {
     return card;
 }
 
-ReceiptDipSection* NewReceiptScreen::_dipSection(const QString& name, DipFields& fields,
-                                                 DateTime& at) {
+ReceiptDipSection* NewReceiptScreen::dipSection(const QString& name, DipFields& fields,
+                                                DateTime& at) {
     // A new date or time replaces `at`; every change of the time or the fields rebuilds.
     return new ReceiptDipSection(
         name, fields, at,
@@ -306,19 +306,19 @@ const Reading* NewReceiptScreen::lastReadingOf(const std::string& tankId) const 
     return best;
 }
 
-void NewReceiptScreen::_selectTank(const Tank& tank, bool init) {
-    _tank = tank;
+void NewReceiptScreen::selectTank(const Tank& tank, bool init) {
+    tank_ = tank;
     const Reading* last = lastReadingOf(tank.id);
     last_ = last ? std::optional<Reading>(*last) : std::nullopt;
-    _before.fill(last);
-    _beforeAt = last ? last->at : _afterAt.addMicros(-3'600'000'000LL);
+    beforeFields_.fill(last);
+    beforeAt_ = last ? last->at : afterAt_.addMicros(-3'600'000'000LL);
     if (init)
         return;
     beforeSection_->fieldsView()->load();
     refresh();
 }
 
-void NewReceiptScreen::_setKind(ReceiptKind kind) {
+void NewReceiptScreen::setKind(ReceiptKind kind) {
     kind_ = kind;
     if (!formEdited_)
         formNo_->setText(qs(notifier_.store().suggestFormNo(kind)));
@@ -327,7 +327,7 @@ void NewReceiptScreen::_setKind(ReceiptKind kind) {
 
 NewReceiptScreen::Inputs NewReceiptScreen::readInputs() const {
     const double offset = wcfOffset();
-    return {_before.read(_tank, offset), _after.read(_tank, offset)};
+    return {beforeFields_.read(tank_, offset), afterFields_.read(tank_, offset)};
 }
 
 std::optional<ReceiptResult> NewReceiptScreen::provisional(const Inputs& inputs) const {
@@ -335,8 +335,8 @@ std::optional<ReceiptResult> NewReceiptScreen::provisional(const Inputs& inputs)
         return std::nullopt;
     ReceiptResult result;
     result.kind = kind_;
-    result.before = provisionalReading(inputs.before, _beforeAt);
-    result.after = provisionalReading(inputs.after, _afterAt);
+    result.before = provisionalReading(inputs.before, beforeAt_);
+    result.after = provisionalReading(inputs.after, afterAt_);
     result.beforeResult = *inputs.before.result();
     result.afterResult = *inputs.after.result();
     result.supplierMt = parseNum(stated_->text().toStdString());
@@ -357,13 +357,13 @@ void NewReceiptScreen::fillTankBox(const std::vector<Tank>& tanks) {
             tankBox_->addItem(qs(tank.name), qs(tank.id));
     }
     const QSignalBlocker blocker(tankBox_);
-    tankBox_->setCurrentIndex(tankBox_->findData(qs(_tank.id)));
+    tankBox_->setCurrentIndex(tankBox_->findData(qs(tank_.id)));
 }
 
 void NewReceiptScreen::refresh() {
     const AppStore& store = notifier_.store();
-    if (const Tank* stored = store.tankById(_tank.id))
-        _tank = *stored;
+    if (const Tank* stored = store.tankById(tank_.id))
+        tank_ = *stored;
     const std::vector<Tank> tanks = selectableTanks();
     fillTankBox(tanks);
 
@@ -386,15 +386,15 @@ void NewReceiptScreen::refresh() {
 
     const Inputs inputs = readInputs();
     const Reading* last = last_ ? &*last_ : nullptr;
-    beforeSection_->update(QStringLiteral("Before ") + word, _beforeAt, last, inputs.before,
+    beforeSection_->update(QStringLiteral("Before ") + word, beforeAt_, last, inputs.before,
                            last ? QStringLiteral("Started from the last reading · ") +
                                       qs(fmtDateTime(last->at))
                                 : QStringLiteral("No earlier reading — enter the Before dip."));
-    afterSection_->update(QStringLiteral("After ") + word, _afterAt, nullptr, inputs.after,
+    afterSection_->update(QStringLiteral("After ") + word, afterAt_, nullptr, inputs.after,
                           transfer ? QStringLiteral("Dip after the transfer is complete.")
                                    : QStringLiteral("Dip after the oil has settled."));
 
-    const bool timeOrder = _afterAt > _beforeAt;
+    const bool timeOrder = afterAt_ > beforeAt_;
     const std::optional<ReceiptResult> result = provisional(inputs);
     const bool mismatch = result && result->directionMismatch();
     timeError_->setVisible(!timeOrder);
@@ -414,30 +414,30 @@ void NewReceiptScreen::refresh() {
     save_->setEnabled(result && timeOrder && !mismatch && !saving_ && !tanks.empty());
 }
 
-Reading NewReceiptScreen::_beforeReading(const DipInput& input) {
-    if (last_ && last_->at == _beforeAt) {
+Reading NewReceiptScreen::beforeReading(const DipInput& input) {
+    if (last_ && last_->at == beforeAt_) {
         // The stored reading as it is now, in case it was corrected while this page was open.
-        const Reading* stored = notifier_.store().readingById(_tank.id, last_->id);
+        const Reading* stored = notifier_.store().readingById(tank_.id, last_->id);
         const Reading& last = stored ? *stored : *last_;
-        if (last.at == _beforeAt && sameAs(input, last))
+        if (last.at == beforeAt_ && sameAs(input, last))
             return last;
     }
-    return input.toReading(beforeId_.empty() ? newId() : beforeId_, _beforeAt);
+    return input.toReading(beforeId_.empty() ? newId() : beforeId_, beforeAt_);
 }
 
-void NewReceiptScreen::_save(const DipInput& beforeInput, const DipInput& afterInput) {
+void NewReceiptScreen::save(const DipInput& beforeInput, const DipInput& afterInput) {
     if (saving_ || !save_->isEnabled())
         return;
     saving_ = true;
     refresh();
 
-    const Reading before = _beforeReading(beforeInput);
-    const Reading after = afterInput.toReading(afterId_.empty() ? newId() : afterId_, _afterAt);
+    const Reading before = beforeReading(beforeInput);
+    const Reading after = afterInput.toReading(afterId_.empty() ? newId() : afterId_, afterAt_);
 
     Receipt receipt;
     receipt.id = receiptId_.empty() ? newId() : receiptId_;
-    receipt.plantId = _tank.plantId;
-    receipt.tankId = _tank.id;
+    receipt.plantId = tank_.plantId;
+    receipt.tankId = tank_.id;
     receipt.before = before.id;
     receipt.after = after.id;
     receipt.kind = kind_;

@@ -64,17 +64,17 @@ public:
 
     void refresh() override;
 
-    void _selectTank(const Tank& tank, bool init);
-    void _setKind(ReceiptKind kind);
+    void selectTank(const Tank& tank, bool init);
+    void setKind(ReceiptKind kind);
     // The Before reading to store: the tank's last reading itself while the Before entry still
     // equals it, else a new one.
-    Reading _beforeReading(const DipInput& input);
-    void _save(const DipInput& beforeInput, const DipInput& afterInput);
+    Reading beforeReading(const DipInput& input);
+    void save(const DipInput& beforeInput, const DipInput& afterInput);
 
     ReceiptKind kind() const { return kind_; }
-    const Tank& tank() const { return _tank; }
-    DateTime beforeAt() const { return _beforeAt; }
-    DateTime afterAt() const { return _afterAt; }
+    const Tank& tank() const { return tank_; }
+    DateTime beforeAt() const { return beforeAt_; }
+    DateTime afterAt() const { return afterAt_; }
     ReceiptDipSection* beforeSection() const { return beforeSection_; }
     ReceiptDipSection* afterSection() const { return afterSection_; }
     KvButton* saveButton() const { return save_; }
@@ -93,16 +93,16 @@ private:
     std::optional<ReceiptResult> provisional(const Inputs& inputs) const;
     QWidget* buildCard();
     // One dip section: its fields, and the time that a new date or time replaces.
-    ReceiptDipSection* _dipSection(const QString& name, DipFields& fields, DateTime& at);
+    ReceiptDipSection* dipSection(const QString& name, DipFields& fields, DateTime& at);
     void fillTankBox(const std::vector<Tank>& tanks);
 
     StoreNotifier& notifier_;
-    Tank _tank;
+    Tank tank_;
     std::optional<Reading> last_; // the tank's last reading when it was selected
-    DipFields _before;
-    DipFields _after;
-    DateTime _afterAt;
-    DateTime _beforeAt;
+    DipFields beforeFields_;
+    DipFields afterFields_;
+    DateTime afterAt_;
+    DateTime beforeAt_;
     ReceiptKind kind_ = ReceiptKind::receipt;
     bool formEdited_ = false;
     bool saving_ = false;

@@ -129,7 +129,7 @@ ReceiptDetailScreen::ReceiptDetailScreen(StoreNotifier& notifier, std::string re
     setBackButton(false);
     delete_ = new SquareIconButton(QStringLiteral("delete_outline"), [this] {
         if (const Receipt* receipt = shownReceipt())
-            _delete(*receipt);
+            deleteReceipt(*receipt);
     });
     delete_->setObjectName(QStringLiteral("deleteButton"));
     header()->setTrailing(delete_);
@@ -212,7 +212,7 @@ void ReceiptDetailScreen::refresh() {
             return;
         if (info->content()->count() > 0)
             info->addWidget(new Rule);
-        info->addWidget(_info(label, value.empty() ? noValue() : qs(value)));
+        info->addWidget(infoRow(label, value.empty() ? noValue() : qs(value)));
     };
     addInfo(QStringLiteral("Type"), kindTitle(kind).toStdString(), true);
     addInfo(tankLabel(kind), tank->name, true);
@@ -230,7 +230,7 @@ void ReceiptDetailScreen::refresh() {
         contentLayout_->addWidget(error);
     } else {
         const bool mismatch = result->directionMismatch();
-        contentLayout_->addWidget(_table(*result, kind));
+        contentLayout_->addWidget(resultTable(*result, kind));
         if (mismatch) {
             auto* error = new ErrorBox(
                 kind == ReceiptKind::transfer
@@ -264,7 +264,7 @@ void ReceiptDetailScreen::refresh() {
                 QStringLiteral("QPushButton { min-height: 42px; max-height: 42px; }"));
             const Reading reading = before ? result->before : result->after;
             connect(button, &QPushButton::clicked, this,
-                    [this, shownTank, reading] { _edit(shownTank, reading); });
+                    [this, shownTank, reading] { editReading(shownTank, reading); });
             row->addWidget(button, 1);
         }
         contentLayout_->addWidget(corrections);
@@ -289,7 +289,7 @@ void ReceiptDetailScreen::refresh() {
     }
 }
 
-QWidget* ReceiptDetailScreen::_info(const QString& label, const QString& value) {
+QWidget* ReceiptDetailScreen::infoRow(const QString& label, const QString& value) {
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("infoRow"));
     auto* line = new QHBoxLayout(row);
@@ -309,14 +309,14 @@ QWidget* ReceiptDetailScreen::_info(const QString& label, const QString& value) 
     return row;
 }
 
-QWidget* ReceiptDetailScreen::_table(const ReceiptResult& result, ReceiptKind kind) {
+QWidget* ReceiptDetailScreen::resultTable(const ReceiptResult& result, ReceiptKind kind) {
     auto* card = new KvCard(0);
     card->setObjectName(QStringLiteral("receiptTable"));
     // The rows stay inside the card's border.
     card->content()->setContentsMargins(1, 1, 1, 1);
     card->content()->setSpacing(0);
     const bool mismatch = result.directionMismatch();
-    const int sign = result._sign();
+    const int sign = result.sign();
     // What moved shows only while it moved the way the kind says.
     const auto moved = [mismatch](const QString& text) { return mismatch ? noValue() : text; };
     const Reading& b = result.before;
@@ -378,7 +378,7 @@ QWidget* ReceiptDetailScreen::exportButtons(const Receipt& receipt, bool enabled
     return buttons;
 }
 
-void ReceiptDetailScreen::_edit(const Tank& tank, const Reading& reading) {
+void ReceiptDetailScreen::editReading(const Tank& tank, const Reading& reading) {
     const QWidget* button = QApplication::focusWidget();
     returnFocus_ = button && content_->isAncestorOf(button) ? button->objectName() : QString();
     openPage(this, new EditReadingScreen(notifier_, tank, reading));
@@ -401,7 +401,7 @@ void ReceiptDetailScreen::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
 }
 
-void ReceiptDetailScreen::_delete(const Receipt& receipt) {
+void ReceiptDetailScreen::deleteReceipt(const Receipt& receipt) {
     const Receipt target = receipt; // `receipt` may be the stored one that the store erases
     const QString word = kindWord(target.kind);
     if (!confirmDialog(this,

@@ -28,10 +28,10 @@ public:
 
     const std::string& receiptId() const { return receiptId_; }
 
-    QWidget* _info(const QString& label, const QString& value);
-    QWidget* _table(const ReceiptResult& result, ReceiptKind kind);
-    void _edit(const Tank& tank, const Reading& reading);
-    void _delete(const Receipt& receipt);
+    QWidget* infoRow(const QString& label, const QString& value);
+    QWidget* resultTable(const ReceiptResult& result, ReceiptKind kind);
+    void editReading(const Tank& tank, const Reading& reading);
+    void deleteReceipt(const Receipt& receipt);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -334,7 +334,7 @@ ReceiptList::ReceiptList(StoreNotifier& notifier, QWidget* parent)
     new_->setLeadingIcon(QStringLiteral("add"));
     new_->setAutoDefault(false);
     new_->setCompact();
-    connect(new_, &QPushButton::clicked, this, [this] { _openNew(); });
+    connect(new_, &QPushButton::clicked, this, [this] { openNew(); });
 
     auto* head = new QHBoxLayout;
     head->setContentsMargins(0, 0, 0, 0);
@@ -345,7 +345,7 @@ ReceiptList::ReceiptList(StoreNotifier& notifier, QWidget* parent)
     card_->setObjectName(QStringLiteral("receiptCard"));
     card_->content()->setSpacing(0);
     view_->setModel(tiles_);
-    view_->setOnOpen([this](const std::string& id) { _openReceipt(id); });
+    view_->setOnOpen([this](const std::string& id) { openReceipt(id); });
     card_->addWidget(view_);
     empty_->setObjectName(QStringLiteral("receiptEmptyText"));
     empty_->setFont(sansFont(13));
@@ -400,11 +400,11 @@ void ReceiptList::load() {
     empty_->setVisible(!charted || !any);
 }
 
-void ReceiptList::_openNew() {
+void ReceiptList::openNew() {
     openPage(this, new NewReceiptScreen(notifier_));
 }
 
-void ReceiptList::_openReceipt(const std::string& receiptId) {
+void ReceiptList::openReceipt(const std::string& receiptId) {
     openPage(this, new ReceiptDetailScreen(notifier_, receiptId));
 }
 

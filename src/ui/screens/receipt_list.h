@@ -125,8 +125,8 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    void _openNew();
-    void _openReceipt(const std::string& receiptId);
+    void openNew();
+    void openReceipt(const std::string& receiptId);
     void load();
 
     StoreNotifier& notifier_;

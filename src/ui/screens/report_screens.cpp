@@ -136,7 +136,7 @@ ReportsScreen::ReportsScreen(StoreNotifier& notifier, QWidget* parent)
     chevron->setFixedSize(22, 22);
     row->addWidget(chevron, 0, Qt::AlignVCenter);
     daily->content()->addLayout(row);
-    daily->setOnTap([this] { _openDaily(); });
+    daily->setOnTap([this] { openDaily(); });
     addToBody(daily);
     addToBody(receipts_);
 
@@ -149,7 +149,7 @@ void ReportsScreen::refresh() {
     receipts_->refresh();
 }
 
-void ReportsScreen::_openDaily() {
+void ReportsScreen::openDaily() {
     openPage(this, new DailyReportScreen(notifier_));
 }
 

@@ -55,7 +55,7 @@ public:
     ReceiptList* receiptList() const { return receipts_; }
 
 private:
-    void _openDaily();
+    void openDaily();
 
     StoreNotifier& notifier_;
     ReceiptList* receipts_;

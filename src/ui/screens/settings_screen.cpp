@@ -118,8 +118,8 @@ SettingsScreen::SettingsScreen(StoreNotifier& notifier, QWidget* parent)
     refresh();
 }
 
-std::optional<QString> SettingsScreen::_editText(const QString& title, const QString& value,
-                                                 const QString& hint, bool number) {
+std::optional<QString> SettingsScreen::editText(const QString& title, const QString& value,
+                                                const QString& hint, bool number) {
     const TextEditDialog::Request request{title, value, hint, number};
     if (std::optional<std::optional<QString>> answer = TextEditDialog::answers().take(request)) {
         if (!*answer)
@@ -132,7 +132,7 @@ std::optional<QString> SettingsScreen::_editText(const QString& title, const QSt
     return dialog.field()->text().trimmed();
 }
 
-QString SettingsScreen::_ago(const DateTime& time) {
+QString SettingsScreen::daysAgo(const DateTime& time) {
     const std::int64_t days = (Clock::now().micros() - time.micros()) / kMicrosPerDay;
     if (days < 1)
         return QStringLiteral("today");
@@ -141,7 +141,7 @@ QString SettingsScreen::_ago(const DateTime& time) {
     return QString::number(days) + QStringLiteral(" days ago");
 }
 
-QWidget* SettingsScreen::_group(const QString& title, const QList<QWidget*>& tiles) {
+QWidget* SettingsScreen::section(const QString& title, const QList<QWidget*>& tiles) {
     auto* group = new QWidget;
     auto* column = new QVBoxLayout(group);
     column->setContentsMargins(0, 0, 0, 0);
@@ -158,13 +158,13 @@ QWidget* SettingsScreen::_group(const QString& title, const QList<QWidget*>& til
     return group;
 }
 
-QWidget* SettingsScreen::_tile(const SettingsTile& tile) {
+QWidget* SettingsScreen::tileRow(const SettingsTile& tile) {
     return new TileRow(tile);
 }
 
-QWidget* SettingsScreen::_segRow(const QString& name, const QString& label,
-                                 const QStringList& segments, const QStringList& segmentNames,
-                                 int value, std::function<void(int)> onChanged) {
+QWidget* SettingsScreen::segmentRow(const QString& name, const QString& label,
+                                    const QStringList& segments, const QStringList& segmentNames,
+                                    int value, std::function<void(int)> onChanged) {
     auto* row = new QWidget;
     row->setObjectName(name);
     auto* line = new QHBoxLayout(row);
@@ -198,7 +198,7 @@ void SettingsScreen::editWcfOffset() {
     if (!plant)
         return;
     const std::optional<QString> text =
-        _editText(QStringLiteral("WCF offset"), qs(fmtNum(plant->wcfOffset, 4)), {}, true);
+        editText(QStringLiteral("WCF offset"), qs(fmtNum(plant->wcfOffset, 4)), {}, true);
     if (!text)
         return;
     const std::optional<double> offset = parseNum(text->toStdString());
@@ -219,7 +219,7 @@ QList<QWidget*> SettingsScreen::siteTiles() {
         SettingsTile setup(QStringLiteral("setupRow"), QStringLiteral("Set up company & site"),
                            QStringLiteral("Name, first tank and chart"));
         setup.action = [this] { openPage(this, new SetupPlantScreen(notifier_)); };
-        return {_tile(setup)};
+        return {tileRow(setup)};
     }
     QList<QWidget*> tiles;
     SettingsTile tanks{QStringLiteral("tanksRow"), QStringLiteral("Tanks & charts"),
@@ -227,7 +227,7 @@ QList<QWidget*> SettingsScreen::siteTiles() {
     tanks.value = countOf(store.activeTanks().size(), QStringLiteral("tank"));
     tanks.bold = true;
     tanks.action = [this] { openPage(this, new TanksScreen(notifier_)); };
-    tiles << _tile(tanks);
+    tiles << tileRow(tanks);
 
     SettingsTile company{QStringLiteral("companyRow"), QStringLiteral("Company / organization"),
                          qs(plant->name)};
@@ -237,11 +237,11 @@ QList<QWidget*> SettingsScreen::siteTiles() {
         if (!p)
             return;
         const std::optional<QString> name =
-            _editText(QStringLiteral("Company / organization"), qs(p->name));
+            editText(QStringLiteral("Company / organization"), qs(p->name));
         if (name && !name->isEmpty())
             editPlant([&](Plant& edited) { edited.name = name->toStdString(); });
     };
-    tiles << _tile(company);
+    tiles << tileRow(company);
 
     SettingsTile site{QStringLiteral("siteRow"), QStringLiteral("Site")};
     site.subtitle = plant->site.empty() ? QStringLiteral("Not set \u00B7 company name is shown")
@@ -252,11 +252,11 @@ QList<QWidget*> SettingsScreen::siteTiles() {
         if (!p)
             return;
         if (const std::optional<QString> text =
-                _editText(QStringLiteral("Site"), qs(p->site),
-                          QStringLiteral("e.g. Main depot, Unit-2, MV Rupsha")))
+                editText(QStringLiteral("Site"), qs(p->site),
+                         QStringLiteral("e.g. Main depot, Unit-2, MV Rupsha")))
             editPlant([&](Plant& edited) { edited.site = text->toStdString(); });
     };
-    tiles << _tile(site);
+    tiles << tileRow(site);
 
     SettingsTile address{QStringLiteral("addressRow"), QStringLiteral("Address (on reports)")};
     address.subtitle = plant->address.empty() ? QStringLiteral("Not set") : qs(plant->address);
@@ -265,18 +265,18 @@ QList<QWidget*> SettingsScreen::siteTiles() {
         const Plant* p = notifier_.store().activePlant();
         if (!p)
             return;
-        if (const std::optional<QString> text = _editText(QStringLiteral("Address"), qs(p->address),
-                                                          QStringLiteral("e.g. Dhaka, Bangladesh")))
+        if (const std::optional<QString> text = editText(QStringLiteral("Address"), qs(p->address),
+                                                         QStringLiteral("e.g. Dhaka, Bangladesh")))
             editPlant([&](Plant& edited) { edited.address = text->toStdString(); });
     };
-    tiles << _tile(address);
+    tiles << tileRow(address);
 
     SettingsTile wcf{QStringLiteral("wcfRow"), QStringLiteral("WCF offset"),
                      QStringLiteral("WCF = Density @15 \u2212 offset"),
                      qs(fmtNum(plant->wcfOffset, 4))};
     wcf.mono = true;
     wcf.action = [this] { editWcfOffset(); };
-    tiles << _tile(wcf);
+    tiles << tileRow(wcf);
     return tiles;
 }
 
@@ -286,22 +286,22 @@ QList<QWidget*> SettingsScreen::dataTiles() {
     SettingsTile backup{QStringLiteral("backupRow"), QStringLiteral("Back up to file")};
     const std::optional<DateTime>& last = store.settings().lastBackupAt;
     backup.subtitle = last ? QStringLiteral("Last backup ") + qs(fmtDate(*last)) +
-                                 QStringLiteral(" \u00B7 ") + _ago(*last)
+                                 QStringLiteral(" \u00B7 ") + daysAgo(*last)
                            : QStringLiteral("No backup yet \u00B7 save it to Drive or email");
     backup.due = store.backupDue();
     backup.action = [this] { backupToFile(this, notifier_.store()); };
-    tiles << _tile(backup);
+    tiles << tileRow(backup);
 
     SettingsTile restore{QStringLiteral("restoreRow"), QStringLiteral("Restore from backup"),
                          QStringLiteral("Replaces the data in the app (can be undone)")};
     restore.action = [this] { restoreFromFile(this, notifier_.store()); };
-    tiles << _tile(restore);
+    tiles << tileRow(restore);
 
     if (store.lastRestoreAt()) {
         SettingsTile undo{QStringLiteral("undoRow"), QStringLiteral("Undo last restore"),
                           QStringLiteral("Back to the data from before the restore")};
         undo.action = [this] { undoLastRestore(this, notifier_.store()); };
-        tiles << _tile(undo);
+        tiles << tileRow(undo);
     }
     return tiles;
 }
@@ -336,34 +336,34 @@ void SettingsScreen::refresh() {
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(18);
 
-    column->addWidget(_group(QStringLiteral("Organization & site"), siteTiles()));
+    column->addWidget(section(QStringLiteral("Organization & site"), siteTiles()));
 
     const AppSettings& settings = store.settings();
     const std::string& mode = settings.themeMode;
-    column->addWidget(_group(
+    column->addWidget(section(
         QStringLiteral("Display"),
-        {_segRow(QStringLiteral("unitRow"), QStringLiteral("Density unit"),
-                 {QStringLiteral("kg/m\u00B3"), QStringLiteral("g/cm\u00B3")},
-                 {QStringLiteral("unitKgM3"), QStringLiteral("unitGCm3")},
-                 settings.densityUnit == DensityUnit::gCm3 ? 1 : 0,
-                 [this](int index) {
-                     const DensityUnit unit = index == 1 ? DensityUnit::gCm3 : DensityUnit::kgM3;
-                     storeChanged(this, [&] {
-                         notifier_.store().updateSettings(
-                             [unit](AppSettings& s) { s.densityUnit = unit; });
-                     });
-                 }),
-         _segRow(QStringLiteral("themeRow"), QStringLiteral("Theme"),
-                 {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("System")},
-                 {QStringLiteral("modeLight"), QStringLiteral("modeDark"),
-                  QStringLiteral("modeSystem")},
-                 mode == "light"  ? 0
-                 : mode == "dark" ? 1
-                                  : 2,
-                 [this](int index) {
-                     static const char* const kModes[] = {"light", "dark", "system"};
-                     chooseThemeMode(this, notifier_.store(), kModes[index]);
-                 })}));
+        {segmentRow(QStringLiteral("unitRow"), QStringLiteral("Density unit"),
+                    {QStringLiteral("kg/m\u00B3"), QStringLiteral("g/cm\u00B3")},
+                    {QStringLiteral("unitKgM3"), QStringLiteral("unitGCm3")},
+                    settings.densityUnit == DensityUnit::gCm3 ? 1 : 0,
+                    [this](int index) {
+                        const DensityUnit unit = index == 1 ? DensityUnit::gCm3 : DensityUnit::kgM3;
+                        storeChanged(this, [&] {
+                            notifier_.store().updateSettings(
+                                [unit](AppSettings& s) { s.densityUnit = unit; });
+                        });
+                    }),
+         segmentRow(QStringLiteral("themeRow"), QStringLiteral("Theme"),
+                    {QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("System")},
+                    {QStringLiteral("modeLight"), QStringLiteral("modeDark"),
+                     QStringLiteral("modeSystem")},
+                    mode == "light"  ? 0
+                    : mode == "dark" ? 1
+                                     : 2,
+                    [this](int index) {
+                        static const char* const kModes[] = {"light", "dark", "system"};
+                        chooseThemeMode(this, notifier_.store(), kModes[index]);
+                    })}));
 
     SettingsTile title{QStringLiteral("receiptTitleRow"), QStringLiteral("Receipt report title")};
     title.value = plant ? qs(plant->receiptTitle) : qs(kDefaultReceiptTitle);
@@ -373,17 +373,17 @@ void SettingsScreen::refresh() {
             if (!p)
                 return;
             const std::optional<QString> text =
-                _editText(QStringLiteral("Receipt report title"), qs(p->receiptTitle),
-                          qs(kDefaultReceiptTitle));
+                editText(QStringLiteral("Receipt report title"), qs(p->receiptTitle),
+                         qs(kDefaultReceiptTitle));
             if (text && !text->isEmpty())
                 editPlant([&](Plant& edited) { edited.receiptTitle = text->toStdString(); });
         };
     }
     SettingsTile signatures{QStringLiteral("signatureRow"), QStringLiteral("Signature boxes")};
     signatures.value = QStringLiteral("Prepared \u00B7 Checked \u00B7 Approved");
-    column->addWidget(_group(QStringLiteral("Reports"), {_tile(title), _tile(signatures)}));
+    column->addWidget(section(QStringLiteral("Reports"), {tileRow(title), tileRow(signatures)}));
 
-    column->addWidget(_group(QStringLiteral("Data"), dataTiles()));
+    column->addWidget(section(QStringLiteral("Data"), dataTiles()));
 
     SettingsTile method{QStringLiteral("methodRow"), QStringLiteral("Calculation method"),
                         QStringLiteral("ASTM D1250-80 \u2014 Table 53B & 54B (Fuel Oils)")};
@@ -396,8 +396,8 @@ void SettingsScreen::refresh() {
     SettingsTile version{QStringLiteral("versionRow"), QStringLiteral("Version")};
     version.value = qs(kVersion);
     version.mono = true;
-    column->addWidget(_group(QStringLiteral("About"),
-                             {_tile(method), _tile(privacy), _tile(terms), _tile(version)}));
+    column->addWidget(section(QStringLiteral("About"), {tileRow(method), tileRow(privacy),
+                                                        tileRow(terms), tileRow(version)}));
 
     if (!store.persistent()) {
         auto* notice = new NoticeBox(QStringLiteral("Storage is not available here, so data is "

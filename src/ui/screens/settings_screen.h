@@ -71,17 +71,17 @@ public:
     void refresh() override;
 
     // The edited text, trimmed, or nothing when the dialog is cancelled.
-    std::optional<QString> _editText(const QString& title, const QString& value,
-                                     const QString& hint = {}, bool number = false);
+    std::optional<QString> editText(const QString& title, const QString& value,
+                                    const QString& hint = {}, bool number = false);
     // "today", "yesterday" or "9 days ago": whole days from `time` to now.
-    static QString _ago(const DateTime& time);
+    static QString daysAgo(const DateTime& time);
 
 private:
-    QWidget* _group(const QString& title, const QList<QWidget*>& tiles);
-    QWidget* _tile(const SettingsTile& tile);
-    QWidget* _segRow(const QString& name, const QString& label, const QStringList& segments,
-                     const QStringList& segmentNames, int value,
-                     std::function<void(int)> onChanged);
+    QWidget* section(const QString& title, const QList<QWidget*>& tiles);
+    QWidget* tileRow(const SettingsTile& tile);
+    QWidget* segmentRow(const QString& name, const QString& label, const QStringList& segments,
+                        const QStringList& segmentNames, int value,
+                        std::function<void(int)> onChanged);
 
     QList<QWidget*> siteTiles();
     QList<QWidget*> dataTiles();

@@ -326,7 +326,7 @@ StockScreen::StockScreen(StoreNotifier& notifier, QWidget* parent)
     bodyLayout()->addSpacing(96);
 
     newDip_ = new NewDipButton(this);
-    connect(newDip_, &QPushButton::clicked, this, [this] { _openRound(); });
+    connect(newDip_, &QPushButton::clicked, this, [this] { openRound(); });
 
     // Marked first, so that the refresh that follows (now or when shown) sees it.
     connect(&notifier_, &StoreNotifier::changed, this, [this] { seriesStale_ = true; });
@@ -379,11 +379,11 @@ void StockScreen::refresh() {
         chip_->hide();
         newDip_->hide();
         contentLayout_->addWidget(
-            _emptyCard(QStringLiteral("setupCard"), QStringLiteral("Set up your company and site"),
-                       QStringLiteral("Enter your company name and add your first tank with its "
-                                      "calibration chart to see stock here."),
-                       QStringLiteral("Start setup"),
-                       [this] { openPage(this, new SetupPlantScreen(notifier_)); }));
+            emptyCard(QStringLiteral("setupCard"), QStringLiteral("Set up your company and site"),
+                      QStringLiteral("Enter your company name and add your first tank with its "
+                                     "calibration chart to see stock here."),
+                      QStringLiteral("Start setup"),
+                      [this] { openPage(this, new SetupPlantScreen(notifier_)); }));
         return;
     }
     header()->setEyebrow(qs(plant->headerLabel()));
@@ -393,7 +393,7 @@ void StockScreen::refresh() {
     if (tanks.empty()) {
         dropTable();
         dropTrend();
-        contentLayout_->addWidget(_emptyCard(
+        contentLayout_->addWidget(emptyCard(
             QStringLiteral("noTanksCard"), QStringLiteral("No tanks yet"),
             QStringLiteral("Add a tank and upload its calibration chart. Then take a dip to see "
                            "the stock."),
@@ -411,8 +411,8 @@ void StockScreen::refresh() {
         consumption = siteConsumption(store, day_);
     else
         consumption.tanks.resize(stock.stocks.size());
-    contentLayout_->addWidget(_totalCard(stock, consumption.site));
-    contentLayout_->addWidget(_trendCard());
+    contentLayout_->addWidget(totalCard(stock, consumption.site));
+    contentLayout_->addWidget(trendCard());
 
     auto* countRow = new QWidget;
     auto* row = new QHBoxLayout(countRow);
@@ -433,10 +433,10 @@ void StockScreen::refresh() {
 
     QWidget* tankList = nullptr;
     if (tanks.size() > 6) {
-        tankList = _stockTable(stock, consumption);
+        tankList = stockTable(stock, consumption);
     } else {
         dropTable();
-        tankList = _cardGrid(stock, consumption);
+        tankList = cardGrid(stock, consumption);
     }
     contentLayout_->addWidget(tankList);
 
@@ -471,8 +471,8 @@ void StockScreen::refresh() {
     placeNewDip();
 }
 
-QWidget* StockScreen::_emptyCard(const QString& name, const QString& title, const QString& text,
-                                 const QString& button, std::function<void()> action) {
+QWidget* StockScreen::emptyCard(const QString& name, const QString& title, const QString& text,
+                                const QString& button, std::function<void()> action) {
     auto* card = new KvCard(20);
     card->setObjectName(name);
     card->content()->setSpacing(10);
@@ -491,7 +491,7 @@ QWidget* StockScreen::_emptyCard(const QString& name, const QString& title, cons
     return card;
 }
 
-QWidget* StockScreen::_totalCard(const PlantStock& stock, const Consumption& site) {
+QWidget* StockScreen::totalCard(const PlantStock& stock, const Consumption& site) {
     auto* hero = new HeroCard;
     hero->setObjectName(QStringLiteral("totalCard"));
     hero->content()->setSpacing(8);
@@ -533,7 +533,7 @@ QWidget* StockScreen::_totalCard(const PlantStock& stock, const Consumption& sit
     return hero;
 }
 
-QWidget* StockScreen::_trendCard() {
+QWidget* StockScreen::trendCard() {
     if (!trendCard_) {
         trendCard_ = new KvCard(14);
         trendCard_->setObjectName(QStringLiteral("trendCard"));
@@ -564,7 +564,7 @@ void StockScreen::dropTrend() {
     trend_ = nullptr;
 }
 
-QWidget* StockScreen::_cardGrid(const PlantStock& stock, const SiteConsumption& consumption) {
+QWidget* StockScreen::cardGrid(const PlantStock& stock, const SiteConsumption& consumption) {
     auto* grid = new QWidget;
     grid->setObjectName(QStringLiteral("cardGrid"));
     auto* layout = new QGridLayout(grid);
@@ -573,15 +573,15 @@ QWidget* StockScreen::_cardGrid(const PlantStock& stock, const SiteConsumption& 
     layout->setColumnStretch(0, 1);
     layout->setColumnStretch(1, 1);
     for (std::size_t i = 0; i < stock.stocks.size(); ++i)
-        layout->addWidget(_tankCard(stock.stocks[i], consumption.tanks[i]), static_cast<int>(i / 2),
+        layout->addWidget(tankCard(stock.stocks[i], consumption.tanks[i]), static_cast<int>(i / 2),
                           static_cast<int>(i % 2));
     return grid;
 }
 
-QWidget* StockScreen::_tankCard(const TankStock& s, const Consumption& consumption) {
+QWidget* StockScreen::tankCard(const TankStock& s, const Consumption& consumption) {
     auto* card = new KvCard(14);
     card->setObjectName(QStringLiteral("tankCard"));
-    card->setOnTap([this, id = s.tank.id] { _openHistory(id); });
+    card->setOnTap([this, id = s.tank.id] { openHistory(id); });
     auto* row = new QHBoxLayout;
     row->setSpacing(14);
     row->addWidget(new FillGauge(s.fill()), 0, Qt::AlignTop);
@@ -642,10 +642,10 @@ QWidget* StockScreen::_tankCard(const TankStock& s, const Consumption& consumpti
     return card;
 }
 
-QWidget* StockScreen::_stockTable(const PlantStock& stock, const SiteConsumption& consumption) {
+QWidget* StockScreen::stockTable(const PlantStock& stock, const SiteConsumption& consumption) {
     if (!table_ || !table_->fits(stock)) {
         delete table_;
-        table_ = new StockTable([this](const std::string& id) { _openHistory(id); });
+        table_ = new StockTable([this](const std::string& id) { openHistory(id); });
     }
     table_->setStock(stock, consumption);
     return table_;
@@ -656,7 +656,7 @@ void StockScreen::dropTable() {
     table_ = nullptr;
 }
 
-void StockScreen::_openRound() {
+void StockScreen::openRound() {
     std::vector<std::string> ids;
     for (const Tank* tank : notifier_.store().activeTanks()) {
         if (tank->chart)
@@ -669,7 +669,7 @@ void StockScreen::_openRound() {
     openPage(this, new DipRoundScreen(notifier_, std::move(ids)));
 }
 
-void StockScreen::_openHistory(const std::string& tankId) {
+void StockScreen::openHistory(const std::string& tankId) {
     openPage(this, new HistoryScreen(notifier_, tankId));
 }
 

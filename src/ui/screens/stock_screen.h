@@ -45,7 +45,7 @@ public:
 
     DateTime day() const { return day_; }
     void setDay(const DateTime& day);
-    void _openRound();
+    void openRound();
     NewDipButton* newDipButton() const { return newDip_; }
     TrendPlot* trendPlot() const { return trend_; }
 
@@ -55,14 +55,14 @@ protected:
 
 private:
     // Opens the tank's history.
-    void _openHistory(const std::string& tankId);
-    QWidget* _emptyCard(const QString& name, const QString& title, const QString& text,
-                        const QString& button, std::function<void()> action);
-    QWidget* _totalCard(const PlantStock& stock, const Consumption& site);
-    QWidget* _trendCard();
-    QWidget* _cardGrid(const PlantStock& stock, const SiteConsumption& consumption);
-    QWidget* _tankCard(const TankStock& stock, const Consumption& consumption);
-    QWidget* _stockTable(const PlantStock& stock, const SiteConsumption& consumption);
+    void openHistory(const std::string& tankId);
+    QWidget* emptyCard(const QString& name, const QString& title, const QString& text,
+                       const QString& button, std::function<void()> action);
+    QWidget* totalCard(const PlantStock& stock, const Consumption& site);
+    QWidget* trendCard();
+    QWidget* cardGrid(const PlantStock& stock, const SiteConsumption& consumption);
+    QWidget* tankCard(const TankStock& stock, const Consumption& consumption);
+    QWidget* stockTable(const PlantStock& stock, const SiteConsumption& consumption);
     void placeNewDip();
     void dropTable();
     void dropTrend();

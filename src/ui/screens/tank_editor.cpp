@@ -72,10 +72,11 @@ AddTankScreen::AddTankScreen(StoreNotifier& notifier, std::optional<Tank> tank, 
            setup ? QStringLiteral("Step 2 of 3") : QString(), parent),
       notifier_(notifier), tank_(std::move(tank)), setup_(setup) {
     setObjectName(QStringLiteral("addTankScreen"));
-    setBackButton(!_editing());
-    if (_editing()) {
+    setBackButton(!editing());
+    if (editing()) {
         auto* remove = new SquareIconButton(
-            QStringLiteral("delete_outline"), [this] { _delete(); }, QStringLiteral("Delete tank"));
+            QStringLiteral("delete_outline"), [this] { deleteTank(); },
+            QStringLiteral("Delete tank"));
         remove->setObjectName(QStringLiteral("deleteButton"));
         header()->setTrailing(remove);
     }
@@ -153,16 +154,16 @@ QWidget* AddTankScreen::buildChartCard() {
     auto* wrap = new WrapLayout(buttons, 8);
     pickButton_ = chartButton(KvButton::Kind::Tonal, QStringLiteral("upload_file"),
                               QStringLiteral("Choose CSV file"), "pickFileButton");
-    connect(pickButton_, &QPushButton::clicked, this, [this] { _pickFile(); });
-    auto* paste = chartButton(KvButton::Kind::Secondary, QStringLiteral("content_paste"),
-                              QStringLiteral("Paste"), "pasteButton");
-    connect(paste, &QPushButton::clicked, this, [this] { _paste(); });
-    auto* showTemplate = chartButton(KvButton::Kind::Text, QStringLiteral("description"),
-                                     QStringLiteral("Template"), "templateButton");
-    connect(showTemplate, &QPushButton::clicked, this, [this] { _showTemplate(); });
+    connect(pickButton_, &QPushButton::clicked, this, [this] { pickFile(); });
+    auto* pasteButton = chartButton(KvButton::Kind::Secondary, QStringLiteral("content_paste"),
+                                    QStringLiteral("Paste"), "pasteButton");
+    connect(pasteButton, &QPushButton::clicked, this, [this] { paste(); });
+    auto* templateButton = chartButton(KvButton::Kind::Text, QStringLiteral("description"),
+                                       QStringLiteral("Template"), "templateButton");
+    connect(templateButton, &QPushButton::clicked, this, [this] { showTemplate(); });
     wrap->addWidget(pickButton_);
-    wrap->addWidget(paste);
-    wrap->addWidget(showTemplate);
+    wrap->addWidget(pasteButton);
+    wrap->addWidget(templateButton);
     card->addWidget(buttons);
     return card;
 }
@@ -183,12 +184,12 @@ QWidget* AddTankScreen::buildActionBar() {
 
     // "&&": a single ampersand would mark a keyboard shortcut and not be shown.
     saveButton_ =
-        new KvButton(KvButton::Kind::Primary, _editing() ? QStringLiteral("Save changes")
-                                              : setup_   ? QStringLiteral("Confirm && continue")
-                                                         : QStringLiteral("Confirm && save tank"));
+        new KvButton(KvButton::Kind::Primary, editing() ? QStringLiteral("Save changes")
+                                              : setup_  ? QStringLiteral("Confirm && continue")
+                                                        : QStringLiteral("Confirm && save tank"));
     saveButton_->setObjectName(QStringLiteral("saveButton"));
     saveButton_->setAutoDefault(false);
-    connect(saveButton_, &QPushButton::clicked, this, [this] { _save(); });
+    connect(saveButton_, &QPushButton::clicked, this, [this] { save(); });
     column->addWidget(saveButton_);
     return bar;
 }
@@ -203,7 +204,7 @@ void AddTankScreen::refresh() {
     updateState();
 }
 
-std::optional<QString> AddTankScreen::_deadError() const {
+std::optional<QString> AddTankScreen::deadError() const {
     const std::optional<double> capacity = numberIn(capacity_);
     const std::optional<double> dead = numberIn(dead_);
     if (capacity && dead && *capacity > 0 && *dead >= *capacity)
@@ -216,17 +217,17 @@ bool AddTankScreen::ready() const {
 }
 
 bool AddTankScreen::canSave() const {
-    if (name_->text().trimmed().isEmpty() || _deadError() || saving_)
+    if (name_->text().trimmed().isEmpty() || deadError() || saving_)
         return false;
     if (!parsed_)
-        return _editing();
+        return editing();
     return ready() && confirm_->isChecked();
 }
 
 void AddTankScreen::updateState() {
-    const QString deadError = _deadError().value_or(QString());
-    if (dead_->error() != deadError)
-        dead_->setError(deadError);
+    const QString error = deadError().value_or(QString());
+    if (dead_->error() != error)
+        dead_->setError(error);
     confirm_->setVisible(parsed_.has_value());
     confirm_->setEnabled(ready());
     saveButton_->setEnabled(canSave());
@@ -268,7 +269,7 @@ void AddTankScreen::showChart() {
                                           : QStringLiteral("Choose CSV file"));
 }
 
-void AddTankScreen::_useText(const QString& text, const QString& sourceName) {
+void AddTankScreen::useText(const QString& text, const QString& sourceName) {
     // A byte-order mark is white space to the chart import, which trims it.
     const QByteArray utf8 = text.toUtf8();
     ParsedChart chart =
@@ -302,7 +303,7 @@ void AddTankScreen::_useText(const QString& text, const QString& sourceName) {
     updateState();
 }
 
-void AddTankScreen::_pickFile() {
+void AddTankScreen::pickFile() {
     std::optional<OpenedFile> file;
     try {
         file = openFile(this, QStringLiteral("Open chart"));
@@ -312,26 +313,26 @@ void AddTankScreen::_pickFile() {
         return;
     }
     if (file)
-        _useText(decodeText(file->bytes), file->name);
+        useText(decodeText(file->bytes), file->name);
 }
 
-void AddTankScreen::_paste() {
+void AddTankScreen::paste() {
     const std::optional<QString> text = askChartText(this);
     if (text && !text->trimmed().isEmpty())
-        _useText(*text, QStringLiteral("Pasted text"));
+        useText(*text, QStringLiteral("Pasted text"));
 }
 
-void AddTankScreen::_showTemplate() {
+void AddTankScreen::showTemplate() {
     openChartTemplate(this, true);
 }
 
-void AddTankScreen::_save() {
+void AddTankScreen::save() {
     const QString name = name_->text().trimmed();
     const std::optional<double> capacity = numberIn(capacity_);
     const double dead = numberIn(dead_).value_or(0);
-    if (name.isEmpty() || saving_ || _deadError())
+    if (name.isEmpty() || saving_ || deadError())
         return;
-    if (!_editing() && !parsed_)
+    if (!editing() && !parsed_)
         return;
     if (parsed_ && !(ready() && confirm_->isChecked()))
         return;
@@ -382,12 +383,12 @@ void AddTankScreen::_save() {
     }
     // The notice goes to the window: this page is gone once it has closed.
     QWidget* shownIn = window();
-    const bool added = !_editing();
+    const bool added = !editing();
     requestClose();
     showMessage(shownIn, added ? QStringLiteral("Tank added.") : QStringLiteral("Tank updated."));
 }
 
-void AddTankScreen::_delete() {
+void AddTankScreen::deleteTank() {
     if (!tank_)
         return;
     AppStore& store = notifier_.store();

@@ -32,19 +32,19 @@ public:
 
     void refresh() override;
 
-    bool _editing() const { return tank_.has_value(); }
+    bool editing() const { return tank_.has_value(); }
 
     // The actions of the page's buttons.
-    void _pickFile();
-    void _paste();
-    void _showTemplate();
-    void _save();
-    void _delete();
+    void pickFile();
+    void paste();
+    void showTemplate();
+    void save();
+    void deleteTank();
     // Reads `text` as a chart from `sourceName` and shows what came of it.
-    void _useText(const QString& text, const QString& sourceName);
+    void useText(const QString& text, const QString& sourceName);
 
     // "Must be less than the capacity" when the dead stock is not below a positive capacity.
-    std::optional<QString> _deadError() const;
+    std::optional<QString> deadError() const;
     bool canSave() const;
 
 private:

@@ -93,7 +93,7 @@ TanksScreen::TanksScreen(StoreNotifier& notifier, QWidget* parent)
     addButton_->setAutoDefault(false);
     // A header control: as tall as the back square, not as the page's main buttons.
     addButton_->setCompact();
-    connect(addButton_, &QPushButton::clicked, this, [this] { _add(this); });
+    connect(addButton_, &QPushButton::clicked, this, [this] { addTank(this); });
     header()->setTrailing(addButton_);
 
     count_->setObjectName(QStringLiteral("tankCount"));
@@ -186,7 +186,7 @@ void TanksScreen::refresh() {
     }
 }
 
-void TanksScreen::_add(QWidget* context) {
+void TanksScreen::addTank(QWidget* context) {
     openPage(context, new AddTankScreen(notifier_, std::nullopt, false));
 }
 

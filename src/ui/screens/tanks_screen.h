@@ -21,7 +21,7 @@ public:
     void refresh() override;
 
     // Opens the editor for a new tank over the page that holds `context`.
-    void _add(QWidget* context);
+    void addTank(QWidget* context);
 
 private:
     StoreNotifier& notifier_;

@@ -86,8 +86,8 @@ std::optional<QString> NumberInputFormatter::filter(const QString& proposed, int
         return text; // the caret stays where the edit put it
     const bool negative = text.startsWith(QLatin1Char('-'));
     const QByteArray digits = (negative ? text.mid(1) : text).toLatin1();
-    QString grouped =
-        QString::fromStdString(_group(std::string_view(digits.data(), std::size_t(digits.size()))));
+    QString grouped = QString::fromStdString(
+        groupThousands(std::string_view(digits.data(), std::size_t(digits.size()))));
     if (negative)
         grouped.prepend(QLatin1Char('-'));
     if (caret)
