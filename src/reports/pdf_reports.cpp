@@ -3,6 +3,7 @@
 #include "data/format.h"
 #include "engine/number_text.h"
 #include "reports/pdf_flow.h"
+#include "reports/qt_text.h"
 #include "reports/report_styles.h"
 
 #include <string>

@@ -4,6 +4,7 @@
 #include "engine/number_text.h"
 #include "engine/text.h"
 #include "reports/pdf_flow.h"
+#include "reports/qt_text.h"
 #include "reports/report_error.h"
 #include "reports/report_styles.h"
 

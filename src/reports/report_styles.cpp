@@ -1,12 +1,9 @@
 #include "reports/report_styles.h"
 
 #include "data/format.h"
+#include "reports/qt_text.h"
 
 namespace korvane {
-
-QString qs(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 using namespace pdf;
 

@@ -75,7 +75,4 @@ private:
     const ReportFonts& fonts_;
 };
 
-// A UTF-8 std::string as QString.
-QString qs(const std::string& text);
-
 } // namespace korvane

@@ -2,19 +2,14 @@
 
 #include "data/format.h"
 #include "data/models.h"
+#include "reports/qt_text.h"
 
 #include <QString>
-#include <string_view>
 
 namespace korvane {
 
 // The texts that more than one screen shows, so that they are worded once. The data layer
 // formats in UTF-8 std::strings; the widgets take QStrings.
-
-// A UTF-8 text of the data layer as the widgets take it.
-inline QString qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // What a screen shows for a figure that is not known: the same dash as the reports.
 inline QString noValue() {
