@@ -201,19 +201,22 @@ TEST_F(StockScreenTest, ATankOpensItsHistoryAndTheTrendFollowsTheData) {
     EXPECT_EQ(history->header()->title(), QStringLiteral("T1"));
 }
 
-// Built while hidden (the home makes every destination at start), the page leaves the pace and
-// the trend, which read every reading of the site, until it is shown. 8.489 MT fell in 22 h 55 min:
-// 8.890 MT a day.
+// Built while hidden (the home makes every destination at start), the page reads nothing until
+// it is shown; then the figures and the pace come at once, before the first frame, and the trend
+// just after it. 8.489 MT fell in 22 h 55 min: 8.890 MT a day.
 TEST_F(StockScreenTest, AHiddenPageWorksOutThePaceAndTheTrendWhenShown) {
     savePlant();
     saveTanks(1);
     store->addReading(records::reading("r1", "t1", kYesterday, 20000));
     store->addReading(records::reading("r2", "t1", kToday, 10000));
     screen = new StockScreen(notifier);
-    EXPECT_TRUE(screen->trendPlot()->series().points.empty());
-    EXPECT_EQ(text(screen, "siteRate"), noValue());
+    EXPECT_EQ(screen->trendPlot(), nullptr);
+    EXPECT_EQ(screen->findChild<QWidget*>(QStringLiteral("totalCard")), nullptr);
     stack.push(screen);
     stack.show();
+    EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.890"));
+    ASSERT_NE(screen->trendPlot(), nullptr);
+    EXPECT_TRUE(screen->trendPlot()->series().points.empty());
     settle();
     EXPECT_EQ(screen->trendPlot()->series().points.size(), 2u);
     EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.890"));

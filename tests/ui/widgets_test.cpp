@@ -495,21 +495,29 @@ TEST(Page, ContentKeepsItsEdgesWhenTheScrollBarShows) {
     EXPECT_GT(bar->mapTo(page, QPoint()).x(), before.right());
 }
 
+struct CountingPage : Page {
+    explicit CountingPage(bool waitForWindow = false) : Page(QStringLiteral("Counting")) {
+        if (waitForWindow)
+            fillWhenShown();
+    }
+    void refresh() override {
+        ++refreshes;
+        shownWhenRefreshed = isVisible();
+    }
+    int refreshes = 0;
+    bool shownWhenRefreshed = false;
+};
+
 // A page hidden in its stack catches up once, when it is shown, instead of on every change; the
 // page showing, and a page not yet in any window, follow each change at once.
 TEST(Page, AHiddenPageRefreshesWhenShown) {
-    struct Counting : Page {
-        Counting() : Page(QStringLiteral("Counting")) {}
-        void refresh() override { ++refreshes; }
-        int refreshes = 0;
-    };
-    Counting alone;
+    CountingPage alone;
     alone.refreshWhenShown();
     EXPECT_EQ(alone.refreshes, 1);
 
-    QStackedWidget stack; // never put on screen, as in most screen tests
-    auto* shown = new Counting;
-    auto* hidden = new Counting;
+    QStackedWidget stack; // never put on screen, as in some screen tests
+    auto* shown = new CountingPage;
+    auto* hidden = new CountingPage;
     stack.addWidget(shown);
     stack.addWidget(hidden);
     for (int change = 0; change < 3; ++change) {
@@ -523,6 +531,40 @@ TEST(Page, AHiddenPageRefreshesWhenShown) {
     stack.setCurrentWidget(shown);
     stack.setCurrentWidget(hidden); // nothing changed meanwhile
     EXPECT_EQ(hidden->refreshes, 1);
+}
+
+// A page built to be filled when shown, before its window is on screen, reads nothing until the
+// window shows, whatever changes meanwhile and wherever its stack puts it, and then refreshes
+// once; after that it follows the store as any page does.
+
+TEST(Page, APageBuiltBeforeItsWindowShowsRefreshesOnceWhenShown) {
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* page = new CountingPage(true);
+    column->addWidget(page);
+    page->refreshWhenShown(); // a change before the window is on screen
+    EXPECT_EQ(page->refreshes, 0);
+
+    // Chosen in its stack before the window shows is not on screen either.
+    auto* stack = new QStackedWidget;
+    auto* later = new CountingPage(true);
+    stack->addWidget(new QWidget);
+    stack->addWidget(later);
+    stack->setCurrentWidget(later);
+    column->addWidget(stack);
+    later->refreshWhenShown();
+    EXPECT_EQ(later->refreshes, 0);
+
+    window.show();
+    EXPECT_EQ(page->refreshes, 1);
+    EXPECT_TRUE(page->shownWhenRefreshed);
+    EXPECT_EQ(later->refreshes, 1);
+    EXPECT_TRUE(later->shownWhenRefreshed);
+    window.hide();
+    window.show(); // nothing changed meanwhile
+    EXPECT_EQ(page->refreshes, 1);
+    page->refreshWhenShown();
+    EXPECT_EQ(page->refreshes, 2);
 }
 
 TEST(Page, BackSquareAsksThePageToClose) {

@@ -358,23 +358,9 @@ ReceiptList::ReceiptList(StoreNotifier& notifier, QWidget* parent)
     column->setSpacing(10);
     column->addLayout(head);
     column->addWidget(card_);
-    refresh();
 }
 
 void ReceiptList::refresh() {
-    stale_ = true;
-    if (isVisible())
-        load();
-}
-
-void ReceiptList::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    if (stale_)
-        load();
-}
-
-void ReceiptList::load() {
-    stale_ = false;
     const AppStore& store = notifier_.store();
     const Plant* plant = store.activePlant();
     title_->setText((QStringLiteral("Receipts & transfers \u00B7 ") +

@@ -108,29 +108,23 @@ private:
 
 // The receipts and transfers of the active site, newest first by their After reading, each a
 // tile that opens its detail, and the start of a new one. Part of the reports page, which
-// refreshes it. It reads the store only while it shows: the home makes its pages at start, and a
-// large site's receipts need not be sorted before anyone looks at them.
+// refreshes it, and so reads the store only once that page is shown.
 class ReceiptList : public QWidget {
 public:
     explicit ReceiptList(StoreNotifier& notifier, QWidget* parent = nullptr);
 
-    // Reads the store afresh now, or once it shows.
+    // Reads the store afresh. Empty until the first call.
     void refresh();
 
     ReceiptTileView* view() const { return view_; }
     ReceiptTiles* tiles() const { return tiles_; }
     KvButton* newButton() const { return new_; }
 
-protected:
-    void showEvent(QShowEvent* event) override;
-
 private:
     void openNew();
     void openReceipt(const std::string& receiptId);
-    void load();
 
     StoreNotifier& notifier_;
-    bool stale_ = true;
     SectionLabel* title_;
     KvButton* new_;
     KvCard* card_;

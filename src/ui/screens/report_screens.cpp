@@ -141,7 +141,8 @@ ReportsScreen::ReportsScreen(StoreNotifier& notifier, QWidget* parent)
     addToBody(receipts_);
 
     connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
-    refresh();
+    // A large site's receipts need not be sorted before anyone looks at them.
+    fillWhenShown();
 }
 
 void ReportsScreen::refresh() {

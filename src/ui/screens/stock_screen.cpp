@@ -331,19 +331,14 @@ StockScreen::StockScreen(StoreNotifier& notifier, QWidget* parent)
     // Marked first, so that the refresh that follows (now or when shown) sees it.
     connect(&notifier_, &StoreNotifier::changed, this, [this] { seriesStale_ = true; });
     connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
-    refresh();
+    // The pace and the trend read every reading of the site.
+    fillWhenShown();
 }
 
 void StockScreen::setDay(const DateTime& day) {
     day_ = day;
     chip_->setDate(day);
     refresh();
-}
-
-void StockScreen::showEvent(QShowEvent* event) {
-    Page::showEvent(event);
-    if (deferred_)
-        refresh();
 }
 
 void StockScreen::resizeEvent(QResizeEvent* event) {
@@ -402,15 +397,7 @@ void StockScreen::refresh() {
         return;
     }
     const PlantStock stock = store.stockOn(day_);
-    // The pace and the trend read every reading of the site: a page that is not shown (the home
-    // builds every destination at start) leaves them until it is.
-    const bool shown = isVisible();
-    deferred_ = !shown;
-    SiteConsumption consumption;
-    if (shown)
-        consumption = siteConsumption(store, day_);
-    else
-        consumption.tanks.resize(stock.stocks.size());
+    const SiteConsumption consumption = siteConsumption(store, day_);
     contentLayout_->addWidget(totalCard(stock, consumption.site));
     contentLayout_->addWidget(trendCard());
 
@@ -544,12 +531,12 @@ QWidget* StockScreen::trendCard() {
     }
     // Worked out just after this refresh has been painted: on a large site the series takes a
     // frame or more of its own, and the figures should not wait for it.
-    if (seriesStale_ && !deferred_ && !seriesQueued_) {
+    if (seriesStale_ && !seriesQueued_) {
         seriesQueued_ = true;
         QTimer::singleShot(0, this, [this] {
             seriesQueued_ = false;
             if (!seriesStale_ || !trend_ || !isVisible())
-                return; // a later refresh, or the next showing, asks again
+                return; // a later refresh asks again
             trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
             seriesStale_ = false;
         });

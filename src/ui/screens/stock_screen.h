@@ -51,7 +51,6 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     // Opens the tank's history.
@@ -80,8 +79,6 @@ private:
     TrendPlot* trend_ = nullptr;
     bool seriesStale_ = true;
     bool seriesQueued_ = false;
-    // The last refresh ran while the page was not shown, without the pace and the trend.
-    bool deferred_ = false;
 };
 
 } // namespace korvane

@@ -202,29 +202,46 @@ bool Page::escapeCloses() const {
     });
 }
 
-// The keys reach the page only when the focused control left them: a line edit passes Enter
-// and Escape on, a multi-line edit, a card or an open list keeps them. Dialogs and the floating
-// notice are not inside the page, so their keys never come here.
 void Page::refreshWhenShown() {
-    // Hidden by its stack, not merely not yet on screen: a page being built or tested before its
-    // window is shown still follows the store at once.
-    if (parentWidget() && isHidden()) {
-        stale_ = true;
-        return;
+    stale_ = true;
+    catchUp();
+}
+
+void Page::fillWhenShown() {
+    waitsForWindow_ = true;
+    refreshWhenShown();
+}
+
+bool Page::seen() const {
+    // Only hidden by its stack counts otherwise: a page tested without a window on screen still
+    // follows the store at once.
+    if (parentWidget() && isHidden())
+        return false;
+    return !waitsForWindow_ || isVisible();
+}
+
+void Page::catchUp() {
+    if (stale_ && seen()) {
+        stale_ = false;
+        refresh();
     }
-    stale_ = false;
-    refresh();
 }
 
 bool Page::event(QEvent* event) {
-    // ShowToParent comes whenever the stack shows the page, also in a window not yet on screen.
-    if (event->type() == QEvent::ShowToParent && stale_) {
-        stale_ = false;
-        refresh();
+    // ShowToParent comes whenever the stack shows the page, also in a window not yet on screen;
+    // Show when the page is on screen, its children visible by then, so the refresh lays them
+    // out as shown, before the first frame paints them (and before a subclass's showEvent).
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::Show) {
+        catchUp();
+        if (isVisible())
+            waitsForWindow_ = false;
     }
     return QWidget::event(event);
 }
 
+// The keys reach the page only when the focused control left them: a line edit passes Enter
+// and Escape on, a multi-line edit, a card or an open list keeps them. Dialogs and the floating
+// notice are not inside the page, so their keys never come here.
 void Page::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:

@@ -91,8 +91,9 @@ public:
     // Reads the store afresh and updates what the page shows. Never recreates the focused field.
     virtual void refresh() {}
     // What a page connects to the store's announcement: refresh() now, or, while the page lies
-    // hidden in its stack (a destination not chosen, a page covered by another), once it is
-    // shown again. A dip saved in a round then costs no rebuild of the pages below it.
+    // hidden in its stack (a destination not chosen, a page covered by another) or waits for its
+    // window (see fillWhenShown), once it is shown. A dip saved in a round then costs no rebuild
+    // of the pages below it.
     void refreshWhenShown();
     // Whether the page may be left now (a page with unsaved input may refuse).
     virtual bool canClose() { return true; }
@@ -103,6 +104,11 @@ public:
     bool requestClose();
 
 protected:
+    // What the constructor of a page that is costly to fill calls instead of refresh(): the page
+    // reads nothing until it is on screen, also when it is built before its window shows (the
+    // home makes every destination at start), and then refreshes once.
+    void fillWhenShown();
+
     void keyPressEvent(QKeyEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -117,8 +123,15 @@ private:
     QWidget* actionBar_ = nullptr;
     std::function<void(Page*)> closeHandler_;
     QPointer<QAbstractButton> mainAction_;
+    // Whether the page may refresh now: not hidden in its stack, and on screen if it waits for
+    // its window.
+    bool seen() const;
+    // The refresh that is owed, if it may run now.
+    void catchUp();
+
     bool escapeCloses_ = false;
-    bool stale_ = false;
+    bool stale_ = false; // a refresh is owed
+    bool waitsForWindow_ = false;
 };
 
 } // namespace korvane
