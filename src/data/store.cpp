@@ -406,69 +406,199 @@ bool AppStore::backupDue() const {
 
 // ---- Changes ----
 
+namespace {
+
+// The records that an operation took out of a list, each with the place it had, ascending.
+template <class Record>
+using Removed = std::vector<std::pair<std::size_t, Record>>;
+
+template <class Record, class Pred>
+Removed<Record> removeWhere(std::vector<Record>& records, Pred pred) {
+    Removed<Record> removed;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        if (pred(records[i]))
+            removed.emplace_back(i, std::move(records[i]));
+        else if (kept++ != i)
+            records[kept - 1] = std::move(records[i]);
+    }
+    records.erase(records.begin() + static_cast<std::ptrdiff_t>(kept), records.end());
+    return removed;
+}
+
+// Puts the records back where they were, in a list as removeWhere left it.
+template <class Record>
+void putBack(std::vector<Record>& records, Removed<Record>& removed) {
+    for (auto& [index, record] : removed)
+        records.insert(records.begin() + static_cast<std::ptrdiff_t>(index), std::move(record));
+}
+
+// The record that replaceOrAppend(records, a record with this id) would replace, with its
+// place; nothing when it would append.
+template <class Record>
+std::optional<std::pair<std::size_t, Record>> replacedBy(const std::vector<Record>& records,
+                                                         const std::string& id) {
+    const Record* existing = findById(records, id);
+    if (!existing)
+        return std::nullopt;
+    return std::pair{static_cast<std::size_t>(existing - records.data()), *existing};
+}
+
+template <class Record>
+void undoReplaceOrAppend(std::vector<Record>& records,
+                         std::optional<std::pair<std::size_t, Record>>& old) {
+    if (old)
+        records[old->first] = std::move(old->second);
+    else
+        records.pop_back();
+}
+
+} // namespace
+
+template <class Undo>
+void AppStore::commitOrUndo(const WriteBatch& batch, Undo&& undo) {
+    try {
+        commit(batch);
+    } catch (const StorageError&) {
+        // Nothing of the change was stored: memory goes back to what is on disk, and every view
+        // that showed the change shows that again.
+        undo();
+        announce();
+        throw;
+    }
+}
+
+void AppStore::forgetNewList(const std::string& tankId, bool hadList) {
+    if (!hadList) {
+        readings_.erase(tankId);
+        readingTimes_.erase(tankId);
+    }
+}
+
 const Plant& AppStore::savePlant(const Plant& plant) {
+    auto old = replacedBy(plants_, plant.id);
+    const auto oldActive = settings_.activePlantId;
     replaceOrAppend(plants_, plant);
     if (!settings_.activePlantId)
         settings_.activePlantId = plant.id;
     announce();
-    commit(WriteBatch()
-               .write(std::string(keys::kPlants), recordsJson(plants_))
-               .write(std::string(keys::kSettings), recordJson(settings_)));
+    commitOrUndo(WriteBatch()
+                     .write(std::string(keys::kPlants), recordsJson(plants_))
+                     .write(std::string(keys::kSettings), recordJson(settings_)),
+                 [&] {
+                     undoReplaceOrAppend(plants_, old);
+                     settings_.activePlantId = oldActive;
+                 });
     return *findById(plants_, plant.id);
 }
 
 void AppStore::saveTank(const Tank& tank) {
-    if (Tank* existing = findById(tanks_, tank.id)) {
-        *existing = tank;
+    auto old = replacedBy(tanks_, tank.id);
+    std::optional<std::vector<Reading>> oldList; // a new tank starts a list of its own
+    const bool hadList = readings_.contains(tank.id);
+    if (old) {
+        tanks_[old->first] = tank;
     } else {
         Tank added = tank;
         const auto siblings = tanksOf(tank.plantId);
         added.sortOrder = siblings.empty() ? 0 : siblings.back()->sortOrder + 1;
         tanks_.push_back(std::move(added));
-        readingList(tank.id) = {};
+        auto& list = readingList(tank.id);
+        if (hadList)
+            oldList = std::move(list);
+        list = {};
     }
     announce();
-    commit(WriteBatch().write(std::string(keys::kTanks), recordsJson(tanks_)));
+    commitOrUndo(WriteBatch().write(std::string(keys::kTanks), recordsJson(tanks_)), [&] {
+        if (old) {
+            tanks_[old->first] = std::move(old->second);
+            return;
+        }
+        tanks_.pop_back();
+        if (oldList)
+            readingList(tank.id) = std::move(*oldList);
+        else
+            forgetNewList(tank.id, hadList);
+    });
 }
 
-void AppStore::deleteTank(const std::string& id) {
-    std::erase_if(tanks_, [&](const Tank& t) { return t.id == id; });
-    readings_.erase(id);
+void AppStore::deleteTank(const std::string& tankId) {
+    const std::string id = tankId; // `tankId` may be the stored tank's own
+    auto removedTanks = removeWhere(tanks_, [&](const Tank& t) { return t.id == id; });
+    std::optional<std::vector<Reading>> removedList;
+    if (const auto it = readings_.find(id); it != readings_.end()) {
+        removedList = std::move(it->second);
+        readings_.erase(it);
+    }
     readingTimes_.erase(id);
-    const bool removedReceipts =
-        std::erase_if(receipts_, [&](const Receipt& r) { return r.tankId == id; }) > 0;
+    auto removedReceipts = removeWhere(receipts_, [&](const Receipt& r) { return r.tankId == id; });
     announce();
     WriteBatch batch;
     batch.write(std::string(keys::kTanks), recordsJson(tanks_));
-    if (removedReceipts)
+    if (!removedReceipts.empty())
         batch.write(std::string(keys::kReceipts), recordsJson(receipts_));
     batch.remove(keys::readings(id));
-    commit(batch);
+    commitOrUndo(batch, [&] {
+        putBack(tanks_, removedTanks);
+        if (removedList)
+            readingList(id) = std::move(*removedList);
+        putBack(receipts_, removedReceipts);
+    });
 }
 
 void AppStore::addReading(const Reading& reading) {
-    readingList(reading.tankId).push_back(reading);
+    const std::string tankId = reading.tankId;
+    const bool hadList = readings_.contains(tankId);
+    readingList(tankId).push_back(reading);
     announce();
-    commit(WriteBatch().write(keys::readings(reading.tankId), readingsText(reading.tankId)));
+    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+        readingList(tankId).pop_back();
+        forgetNewList(tankId, hadList);
+    });
 }
 
 void AppStore::updateReading(const Reading& reading) {
-    if (Reading* existing = findById(readingList(reading.tankId), reading.id))
-        *existing = reading;
+    const std::string tankId = reading.tankId;
+    const bool hadList = readings_.contains(tankId);
+    auto& list = readingList(tankId);
+    auto old = replacedBy(list, reading.id);
+    if (old)
+        list[old->first] = reading;
     announce();
-    commit(WriteBatch().write(keys::readings(reading.tankId), readingsText(reading.tankId)));
+    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+        if (old)
+            readingList(tankId)[old->first] = std::move(old->second);
+        forgetNewList(tankId, hadList);
+    });
 }
 
 void AppStore::deleteReading(const Reading& reading) {
     const std::string id = reading.id; // `reading` may be one of the list's own elements
     const std::string tankId = reading.tankId;
-    std::erase_if(readingList(tankId), [&](const Reading& r) { return r.id == id; });
+    const bool hadList = readings_.contains(tankId);
+    auto removed = removeWhere(readingList(tankId), [&](const Reading& r) { return r.id == id; });
     announce();
-    commit(WriteBatch().write(keys::readings(tankId), readingsText(tankId)));
+    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+        putBack(readingList(tankId), removed);
+        forgetNewList(tankId, hadList);
+    });
 }
 
 void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const Reading& before) {
-    auto& list = readingList(receipt.tankId);
+    const std::string tankId = receipt.tankId;
+    const bool hadList = readings_.contains(tankId);
+    auto& list = readingList(tankId);
+    // The readings that this replaces or tags: those it appends go with the list's new end.
+    const std::size_t oldSize = list.size();
+    Removed<Reading> oldReadings;
+    for (const std::string* id : {&before.id, &after.id}) {
+        const bool seen = std::any_of(oldReadings.begin(), oldReadings.end(),
+                                      [&](const auto& entry) { return entry.second.id == *id; });
+        if (auto old = replacedBy(list, *id); old && !seen)
+            oldReadings.push_back(std::move(*old));
+    }
+    auto oldReceipt = replacedBy(receipts_, receipt.id);
+
     replaceOrAppend(list, before);
     replaceOrAppend(list, after);
     if (Reading* stored = findById(list, before.id); stored && stored->tag.empty())
@@ -477,15 +607,26 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
         stored->tag = kTagReceiptAfter;
     replaceOrAppend(receipts_, receipt);
     announce();
-    commit(WriteBatch()
-               .write(keys::readings(receipt.tankId), readingsText(receipt.tankId))
-               .write(std::string(keys::kReceipts), recordsJson(receipts_)));
+    commitOrUndo(WriteBatch()
+                     .write(keys::readings(tankId), readingsText(tankId))
+                     .write(std::string(keys::kReceipts), recordsJson(receipts_)),
+                 [&] {
+                     auto& readings = readingList(tankId);
+                     readings.resize(oldSize);
+                     for (auto& [index, old] : oldReadings)
+                         readings[index] = std::move(old);
+                     forgetNewList(tankId, hadList);
+                     undoReplaceOrAppend(receipts_, oldReceipt);
+                 });
 }
 
 void AppStore::deleteReceipt(const Receipt& receipt) {
     const Receipt removed = receipt; // `receipt` may be the stored one that is erased below
-    std::erase_if(receipts_, [&](const Receipt& r) { return r.id == removed.id; });
+    auto removedReceipts =
+        removeWhere(receipts_, [&](const Receipt& r) { return r.id == removed.id; });
+    const bool hadList = readings_.contains(removed.tankId);
     auto& list = readingList(removed.tankId);
+    std::vector<std::pair<std::size_t, std::string>> clearedTags;
     for (const std::string* readingId : {&removed.before, &removed.after}) {
         Reading* reading = findById(list, *readingId);
         if (!reading || !reading->tag.starts_with("receipt"))
@@ -494,19 +635,31 @@ void AppStore::deleteReceipt(const Receipt& receipt) {
             std::any_of(receipts_.begin(), receipts_.end(), [&](const Receipt& r) {
                 return r.before == reading->id || r.after == reading->id;
             });
-        if (!stillNamed)
+        if (!stillNamed) {
+            clearedTags.emplace_back(static_cast<std::size_t>(reading - list.data()),
+                                     std::move(reading->tag));
             reading->tag.clear();
+        }
     }
     announce();
-    commit(WriteBatch()
-               .write(std::string(keys::kReceipts), recordsJson(receipts_))
-               .write(keys::readings(removed.tankId), readingsText(removed.tankId)));
+    commitOrUndo(WriteBatch()
+                     .write(std::string(keys::kReceipts), recordsJson(receipts_))
+                     .write(keys::readings(removed.tankId), readingsText(removed.tankId)),
+                 [&] {
+                     putBack(receipts_, removedReceipts);
+                     auto& readings = readingList(removed.tankId);
+                     for (auto& [index, tag] : clearedTags)
+                         readings[index].tag = std::move(tag);
+                     forgetNewList(removed.tankId, hadList);
+                 });
 }
 
 void AppStore::updateSettings(const std::function<void(AppSettings&)>& change) {
+    AppSettings old = settings_;
     change(settings_);
     announce();
-    commit(WriteBatch().write(std::string(keys::kSettings), recordJson(settings_)));
+    commitOrUndo(WriteBatch().write(std::string(keys::kSettings), recordJson(settings_)),
+                 [&] { settings_ = std::move(old); });
 }
 
 void AppStore::markBackedUp() {

@@ -25,9 +25,11 @@ struct LoadProblem {
 };
 
 // The single owner of all data while the program runs. Every change follows one order: change
-// memory, announce once to the listeners, then write the affected keys as one transaction. A
-// failing write raises StorageError; the change in memory stays. Restores and undos are the one
-// exception: they write first and change memory only once everything is stored (see Backups).
+// memory, announce once to the listeners, then write the affected keys as one transaction. When
+// that write fails (StorageError), memory goes back to exactly what it held before the change,
+// the listeners hear once more, and the error goes on to the caller: what memory holds is always
+// what is stored. Restores and undos write first instead and change memory only once everything
+// is stored (see Backups).
 //
 // Lists and lookups hand out pointers to the records the store holds; they stay valid until the
 // next change. To change a record, copy it, set its fields and pass it to the operation.
@@ -138,6 +140,12 @@ private:
     // Raises StorageError while nothing may be written (see loadAll).
     void refuseBlockedWrites() const;
     void commit(const WriteBatch& batch);
+    // commit, and on a StorageError `undo` (which puts memory back as it was before the change),
+    // a second announcement and the error again.
+    template <class Undo>
+    void commitOrUndo(const WriteBatch& batch, Undo&& undo);
+    // Drops the reading list of a tank that had none before a change made one.
+    void forgetNewList(const std::string& tankId, bool hadList);
     Replacement replacementBy(BackupInfo info) const;
     std::string backupDocument(const DateTime& created) const;
     std::string readingsText(const std::string& tankId) const;

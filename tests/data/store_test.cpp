@@ -360,20 +360,133 @@ TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
     ASSERT_TRUE(store->loadProblem());
     EXPECT_EQ(store->loadProblem()->copyLocation, "");
     EXPECT_THROW(store->savePlant(plant("p1")), StorageError);
-    EXPECT_EQ(store->plants().size(), 1u); // kept in memory for this run
+    EXPECT_TRUE(store->plants().empty()); // refused, so not shown as saved either
     EXPECT_EQ(backend->texts.at("kv1.settings"), "not json");
 }
 
-TEST(AppStore, AFailedWriteRaisesAndKeepsTheChangeInMemory) {
-    Fixture f;
-    f.store->savePlant(plant("p1"));
-    f.backend->failNextApply = true;
-    int announcements = 0;
-    f.store->addListener([&] { ++announcements; });
-    EXPECT_THROW(f.store->saveTank(tank("t1", "p1", "T1")), StorageError);
-    EXPECT_EQ(announcements, 1);
-    EXPECT_TRUE(f.store->tankById("t1"));
-    EXPECT_FALSE(f.backend->texts.contains("kv1.tanks"));
+// A refused write leaves memory as it was before the change: as a new start over the same
+// backend reads it. The next successful write of the same keys stores nothing of the refused
+// change, and trying the change again stores it once.
+TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
+    const SeamScope clock =
+        Clock::seam().replace([] { return DateTime::local(2024, 6, 1, 12, 0, 0); });
+    const auto at = [](int hour) { return DateTime::local(2024, 5, 1, hour); };
+
+    // One plant with no site chosen; tank t1 with a receipt between dips a and b and a round dip
+    // c; tank t2 with one dip.
+    struct Site {
+        FakeBackend* backend = new FakeBackend;
+        std::unique_ptr<AppStore> store = AppStore::open(std::unique_ptr<StorageBackend>(backend));
+        explicit Site(const std::function<DateTime(int)>& at) {
+            store->savePlant(plant("p1"));
+            store->updateSettings([](AppSettings& s) { s.activePlantId.reset(); });
+            store->saveTank(tank("t1", "p1", "T1"));
+            store->saveTank(tank("t2", "p1", "T2"));
+            const Reading a = reading("a", "t1", at(8));
+            const Reading b = reading("b", "t1", at(10), 15000);
+            store->saveReceipt(receipt("r1", "a", "b"), b, a);
+            store->addReading(reading("c", "t1", at(12), 14000));
+            store->addReading(reading("e", "t2", at(9), 5000));
+        }
+    };
+    // Everything memory holds, as a new start would read it back.
+    const auto memory = [](const AppStore& store) {
+        return store.exportBackup() + (store.lastRestoreAt() ? "restored" : "");
+    };
+    const auto reopened = [&](const FakeBackend& backend) {
+        auto copy = std::make_unique<FakeBackend>();
+        copy->texts = backend.texts;
+        return memory(*AppStore::open(std::move(copy)));
+    };
+    // A successful write of every key the changes below touch, each from what memory holds.
+    const auto writeEverything = [&](AppStore& store) {
+        store.savePlant(Plant(*store.activePlant()));
+        store.saveTank(Tank(*store.tankById("t1")));
+        store.addReading(reading("later1", "t1", at(20)));
+        store.addReading(reading("later2", "t2", at(20)));
+        store.saveReceipt(records::receipt("r9", "p1", "t2", "later2", "x9"),
+                          reading("x9", "t2", at(21), 9000),
+                          Reading(*store.readingById("t2", "later2")));
+    };
+
+    const struct {
+        const char* name;
+        std::function<void(AppStore&)> change;
+    } changes[] = {
+        {"savePlant, an edit",
+         [](AppStore& s) {
+             Plant p = *s.activePlant();
+             p.name = "Renamed";
+             s.savePlant(p);
+         }},
+        {"savePlant, a new plant that becomes the active one",
+         [](AppStore& s) { s.savePlant(plant("p2")); }},
+        {"saveTank, an edit",
+         [](AppStore& s) {
+             Tank t = *s.tankById("t1");
+             t.name = "Renamed";
+             t.deadStockMt = 3;
+             s.saveTank(t);
+         }},
+        {"saveTank, a new tank", [](AppStore& s) { s.saveTank(tank("t3", "p1", "T3")); }},
+        {"deleteTank, with a receipt", [](AppStore& s) { s.deleteTank("t1"); }},
+        {"deleteTank, without receipts", [](AppStore& s) { s.deleteTank("t2"); }},
+        {"addReading", [&](AppStore& s) { s.addReading(reading("d", "t1", at(14), 13000)); }},
+        {"updateReading",
+         [](AppStore& s) {
+             Reading r = *s.readingById("t1", "a");
+             r.vol = 11000;
+             r.dip = 1100;
+             r.editedAt = Clock::now();
+             r.editReason = "misread";
+             s.updateReading(r);
+         }},
+        {"deleteReading, of a receipt",
+         [](AppStore& s) { s.deleteReading(*s.readingById("t1", "b")); }},
+        {"saveReceipt, a new one from a round dip",
+         [&](AppStore& s) {
+             s.saveReceipt(receipt("r2", "c", "d"), reading("d", "t1", at(14), 18000),
+                           *s.readingById("t1", "c"));
+         }},
+        {"saveReceipt, an edit",
+         [](AppStore& s) {
+             Receipt r = *s.receiptById("r1");
+             r.supplier = "Other";
+             s.saveReceipt(r, *s.readingById("t1", "b"), *s.readingById("t1", "a"));
+         }},
+        {"deleteReceipt", [](AppStore& s) { s.deleteReceipt(*s.receiptById("r1")); }},
+        {"updateSettings",
+         [](AppStore& s) { s.updateSettings([](AppSettings& x) { x.themeMode = "dark"; }); }},
+        {"markBackedUp", [](AppStore& s) { s.markBackedUp(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.name);
+        Site site(at);
+        const std::string before = memory(*site.store);
+        const auto storedBefore = site.backend->texts;
+        std::vector<std::string> heard;
+        site.store->addListener([&] { heard.push_back(memory(*site.store)); });
+
+        site.backend->failNextApply = true;
+        EXPECT_THROW(c.change(*site.store), StorageError);
+        EXPECT_EQ(site.backend->texts, storedBefore);
+        ASSERT_EQ(heard.size(), 2u); // the change, then its undoing
+        EXPECT_NE(heard[0], before);
+        EXPECT_EQ(heard[1], before);
+        EXPECT_EQ(memory(*site.store), before);
+        EXPECT_EQ(memory(*site.store), reopened(*site.backend));
+
+        // Against a site that never saw the refused change.
+        Site twin(at);
+        writeEverything(*site.store);
+        writeEverything(*twin.store);
+        EXPECT_EQ(site.backend->texts, twin.backend->texts);
+
+        c.change(*site.store);
+        c.change(*twin.store);
+        EXPECT_EQ(site.backend->texts, twin.backend->texts);
+        EXPECT_EQ(memory(*site.store), reopened(*site.backend));
+    }
 }
 
 TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {

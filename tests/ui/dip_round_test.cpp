@@ -276,7 +276,8 @@ TEST_F(DipRound, AChangedTimeAppliesToEveryLaterReading) {
 }
 
 // The store refuses the write: the round says so, keeps what was typed, stays on the tank and
-// offers Save again; the second try stores one reading, not two.
+// offers Save again, while the store holds nothing of the reading; the second try stores it once,
+// under the id of the first.
 TEST_F(DipRound, AFailedWriteKeepsTheTankAndItsFields) {
     open({"t1", "t2", "t3"});
     enter("1000", "15", "850");
@@ -290,7 +291,7 @@ TEST_F(DipRound, AFailedWriteKeepsTheTankAndItsFields) {
     EXPECT_EQ(field("densityField")->text(), QStringLiteral("850"));
     EXPECT_TRUE(round->saveButton()->isEnabled());
     EXPECT_TRUE(round->skipButton()->isEnabled());
-    // The unwritten reading is no "last reading" to compare with.
+    EXPECT_TRUE(store->readingsOf("t1").empty());
     EXPECT_EQ(text(round, "startLine"), QStringLiteral("First reading for this tank"));
     EXPECT_FALSE(field("dipField")->highlighted());
 
@@ -300,6 +301,9 @@ TEST_F(DipRound, AFailedWriteKeepsTheTankAndItsFields) {
     EXPECT_EQ(round->index(), 1);
     ASSERT_EQ(store->readingsOf("t1").size(), 1u);
     EXPECT_EQ(store->readingsOf("t1").front()->dip, 1100);
+    const std::string id = store->readingsOf("t1").front()->id;
+    EXPECT_NE(backend->refusedText("kv1.readings.t1").find("\"id\":\"" + id + "\""),
+              std::string::npos);
     // And the stored text holds it once as well.
     const QString stored = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
     EXPECT_EQ(stored.count(QStringLiteral("\"tankId\"")), 1);

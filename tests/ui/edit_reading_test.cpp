@@ -261,8 +261,8 @@ TEST_F(EditReading, DeleteAsksAndSaysWhenAReceiptUsesTheReading) {
     }
 }
 
-// The store refuses the write: the editor says so, keeps every edit and stays; the next try
-// goes through. After a failed deletion a save puts the corrected reading back.
+// The store refuses the write: the editor says so, keeps every edit and stays, while the store
+// still holds the reading as it was; the next try goes through.
 TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
     const struct {
         const char* name;
@@ -273,6 +273,7 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         open();
         type(editor, "dipField", QStringLiteral("1200"));
         type(editor, "reasonField", QStringLiteral("Re-dipped"));
+        const Reading before = stored();
         backend->failWrites = true;
         {
             const SeamScope yes = ConfirmDialog::answers().answer(true);
@@ -283,6 +284,8 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         EXPECT_EQ(field("dipField")->text(), QStringLiteral("1,200"));
         EXPECT_EQ(part<QLineEdit>(editor, "reasonField")->text(), QStringLiteral("Re-dipped"));
         EXPECT_TRUE(editor->saveButton()->isEnabled());
+        ASSERT_NE(store->readingById("t1", "r1"), nullptr);
+        EXPECT_EQ(stored(), before);
 
         backend->failWrites = false;
         click(editor, "saveButton");

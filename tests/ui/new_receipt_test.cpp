@@ -471,8 +471,9 @@ TEST_F(NewReceipt, TheDifferenceIsWeighedAgainstTheMeasurementTolerance) {
     }
 }
 
-// The store refuses the write: the page says why, keeps every entry and stays; the next try
-// stores the receipt and its reading once.
+// The store refuses the write: the page says why, keeps every entry and stays, while the store
+// holds nothing of the receipt; the next try stores the receipt and its reading once, under the
+// ids of the first.
 TEST_F(NewReceipt, AFailedWriteKeepsThePage) {
     addReading("r1", "t1", kEight, 1000);
     open();
@@ -487,7 +488,9 @@ TEST_F(NewReceipt, AFailedWriteKeepsThePage) {
     EXPECT_EQ(part<QLineEdit>(screen, "partyField")->text(), QStringLiteral("XYZ"));
     EXPECT_EQ(part<QLineEdit>(screen, "statedField")->text(), QStringLiteral("42.5"));
     EXPECT_TRUE(screen->saveButton()->isEnabled());
-    // The unwritten After reading is not the tank's last reading.
+    EXPECT_TRUE(store->receipts().empty());
+    ASSERT_EQ(store->readingsOf("t1").size(), 1u);
+    EXPECT_EQ(store->readingsOf("t1").front()->tag, "");
     EXPECT_EQ(text(screen->beforeSection(), "sectionText"),
               QStringLiteral("Started from the last reading · 05-Mar-24 08:00"));
 
@@ -498,6 +501,8 @@ TEST_F(NewReceipt, AFailedWriteKeepsThePage) {
     EXPECT_EQ(store->readingsOf("t1").size(), 2u);
     const QString stored = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
     EXPECT_EQ(stored.count(QStringLiteral("\"tankId\"")), 2);
+    EXPECT_EQ(backend->refusedText("kv1.readings.t1"), stored.toStdString());
+    EXPECT_EQ(backend->refusedText("kv1.receipts"), backend->read("kv1.receipts").value_or(""));
 }
 
 } // namespace

@@ -254,11 +254,18 @@ TEST_F(Setup, RefusedSavesAreTold) {
     EXPECT_EQ(window->gate()->setup(), step1);
     EXPECT_EQ(step1->companyField()->text(), "ABC Energy Ltd");
 
-    // Skip ends the setup for this run even when the disk refuses it, and says so.
+    // A refused Skip says so and leaves the setup as it is on disk: not done.
     click(step1, "skipButton");
-    ASSERT_NE(window->gate()->home(), nullptr);
     EXPECT_EQ(currentNotice(window.get())->text(), "Could not save: the disk is full");
+    settle();
+    EXPECT_EQ(window->gate()->setup(), step1);
+    EXPECT_FALSE(store->settings().setupDone);
+    EXPECT_EQ(step1->companyField()->text(), "ABC Energy Ltd");
+
     backend->failWrites = false;
+    click(step1, "skipButton");
+    settle();
+    EXPECT_NE(window->gate()->home(), nullptr);
 }
 
 TEST_F(Setup, RootFollowsSetupDoneBothWays) {

@@ -181,19 +181,6 @@ double DipRoundScreen::wcfOffset() const {
     return plant ? plant->wcfOffset : kDefaultWcfOffset;
 }
 
-const Reading* DipRoundScreen::previous() const {
-    const AppStore& store = notifier_.store();
-    const Reading* latest = store.latestReading(current().id);
-    if (!latest || unwritten_.empty() || latest->id != unwritten_)
-        return latest;
-    const Reading* best = nullptr;
-    for (const Reading* r : store.readingsOf(current().id)) {
-        if (r->id != unwritten_ && (!best || r->at > best->at))
-            best = r;
-    }
-    return best;
-}
-
 void DipRoundScreen::refresh() {
     const AppStore& store = notifier_.store();
     if (const Tank* stored = store.tankById(current().id))
@@ -212,7 +199,7 @@ void DipRoundScreen::refresh() {
     }
     time_->setValue(at_);
 
-    const Reading* last = previous();
+    const Reading* last = store.latestReading(tank.id);
     startLine_->setText(last ? QStringLiteral("Started from last reading · ") +
                                    qs(fmtDateTime(last->at))
                              : QStringLiteral("First reading for this tank"));
@@ -248,14 +235,7 @@ void DipRoundScreen::save() {
 
     QPointer<DipRoundScreen> self(this);
     AppStore& store = notifier_.store();
-    // A reading whose write failed stays in the store's memory: saving again replaces it.
-    const bool retry = !unwritten_.empty() && store.readingById(tank.id, unwritten_);
-    const bool written = storeChanged(this, [&] {
-        if (retry)
-            store.updateReading(reading);
-        else
-            store.addReading(reading);
-    });
+    const bool written = storeChanged(this, [&] { store.addReading(reading); });
     if (!self)
         return;
     saving_ = false;

@@ -67,9 +67,6 @@ protected:
 
 private:
     const Tank& current() const;
-    // The reading the fields are compared with: the tank's latest, not counting a reading of this
-    // round whose write failed.
-    const Reading* previous() const;
     void updateButtons(bool canSave);
     void focusDip();
     bool closed() const;
@@ -82,8 +79,8 @@ private:
     std::map<std::string, Outcome> outcomes_;
     bool saving_ = false;
     bool shownOnce_ = false;
-    // The id of the current tank's reading that the store holds but failed to write; a second
-    // save replaces it instead of adding another.
+    // The id of the current tank's reading whose write failed: a second save writes it under
+    // the same id.
     std::string unwritten_;
 
     RoundProgress* progress_ = nullptr;

@@ -323,15 +323,9 @@ void EditReadingScreen::save() {
 
     QPointer<EditReadingScreen> self(this);
     AppStore& store = notifier_.store();
-    const bool written = storeChanged(this, [&] {
-        if (deleteUnwritten_ && !store.readingById(reading.tankId, reading.id))
-            store.addReading(reading);
-        else
-            store.updateReading(reading);
-    });
+    const bool written = storeChanged(this, [&] { store.updateReading(reading); });
     if (!self || !written)
         return; // on a failed write every edit stays, and Save is offered again
-    deleteUnwritten_ = false;
     if (!onStack())
         return;
     QWidget* window = this->window();
@@ -352,13 +346,8 @@ void EditReadingScreen::deleteReading() {
     if (!yes || !self || !onStack())
         return;
     const bool written = storeChanged(this, [&] { notifier_.store().deleteReading(original_); });
-    if (!self)
-        return;
-    if (!written) {
-        deleteUnwritten_ = true;
-        return;
-    }
-    deleteUnwritten_ = false;
+    if (!self || !written)
+        return; // the reading stays, and so does every edit
     QWidget* window = this->window();
     requestClose();
     showMessage(window, QStringLiteral("Reading deleted."));

@@ -72,9 +72,6 @@ private:
     const Reading original_; // as the store held it when the editor opened
     DipFields fields_;
     DateTime at_;
-    // The reading was taken out of the store's memory by a deletion whose write failed: a save
-    // then puts it back instead of updating nothing.
-    bool deleteUnwritten_ = false;
     bool shownOnce_ = false;
 
     DateTimeButtons* time_;

@@ -290,25 +290,9 @@ std::vector<Tank> NewReceiptScreen::selectableTanks() const {
     return tanks;
 }
 
-const Reading* NewReceiptScreen::lastReadingOf(const std::string& tankId) const {
-    const AppStore& store = notifier_.store();
-    const auto unwritten = [this](const Reading& r) {
-        return (!afterId_.empty() && r.id == afterId_) || (!beforeId_.empty() && r.id == beforeId_);
-    };
-    const Reading* latest = store.latestReading(tankId);
-    if (!latest || !unwritten(*latest))
-        return latest;
-    const Reading* best = nullptr;
-    for (const Reading* r : store.readingsOf(tankId)) { // newest first
-        if (!unwritten(*r) && (!best || r->at > best->at))
-            best = r;
-    }
-    return best;
-}
-
 void NewReceiptScreen::selectTank(const Tank& tank, bool init) {
     tank_ = tank;
-    const Reading* last = lastReadingOf(tank.id);
+    const Reading* last = notifier_.store().latestReading(tank.id);
     last_ = last ? std::optional<Reading>(*last) : std::nullopt;
     beforeFields_.fill(last);
     beforeAt_ = last ? last->at : afterAt_.addMicros(-3'600'000'000LL);
@@ -454,7 +438,7 @@ void NewReceiptScreen::save(const DipInput& beforeInput, const DipInput& afterIn
     if (!self)
         return;
     if (!written) {
-        // The store keeps the records in memory: a second try replaces them under the same ids.
+        // Nothing was stored; a second try writes the same ids.
         receiptId_ = receipt.id;
         afterId_ = after.id;
         if (!last_ || before.id != last_->id)

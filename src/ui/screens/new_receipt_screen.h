@@ -88,8 +88,6 @@ private:
     double wcfOffset() const;
     // The active tanks that have a chart, in their order.
     std::vector<Tank> selectableTanks() const;
-    // The tank's latest reading, leaving out one this page stored but failed to write.
-    const Reading* lastReadingOf(const std::string& tankId) const;
     std::optional<ReceiptResult> provisional(const Inputs& inputs) const;
     QWidget* buildCard();
     // One dip section: its fields, and the time that a new date or time replaces.
@@ -106,8 +104,7 @@ private:
     ReceiptKind kind_ = ReceiptKind::receipt;
     bool formEdited_ = false;
     bool saving_ = false;
-    // The ids of a save whose write failed: the store holds those records in memory, so the next
-    // try replaces them instead of adding copies.
+    // The ids of a save whose write failed: the next try writes the same records again.
     std::string receiptId_;
     std::string afterId_;
     std::string beforeId_;

@@ -77,16 +77,18 @@ constexpr int kCalculatorTab = 0;
 constexpr int kStockTab = 1;
 
 // Marks the setup done and lands on a home destination: the root then shows the home, and the
-// setup pages pushed above the first page of `page`'s stack go.
-void endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
+// setup pages pushed above the first page of `page`'s stack go. A refused save is told and
+// leaves the setup where it is, to be ended again; false then.
+bool endSetup(QWidget* page, StoreNotifier& notifier, int homeTab) {
     HomeTab::instance().setIndex(homeTab);
-    // A refused save is told; the store still holds the change for this run and the root
-    // follows it, so the setup pages go either way.
-    storeChanged(page, [&notifier] {
+    const bool written = storeChanged(page, [&notifier] {
         notifier.store().updateSettings([](AppSettings& s) { s.setupDone = true; });
     });
+    if (!written)
+        return false;
     if (PageStack* stack = stackOf(page))
         stack->popToFirst();
+    return true;
 }
 
 } // namespace
@@ -339,8 +341,7 @@ void SetupReadyScreen::refresh() {
 }
 
 void SetupReadyScreen::finish(bool openRound) {
-    endSetup(this, notifier_, kStockTab);
-    if (!openRound || !tank_.chart)
+    if (!endSetup(this, notifier_, kStockTab) || !openRound || !tank_.chart)
         return;
     // The round for the tank just made opens over the Stock destination as soon as the wide
     // home shows (the narrow home does not open it). Without a chart there is nothing to dip.
