@@ -586,6 +586,13 @@ bool DateTime::sameLocalDay(const DateTime& other) const {
     return a.year == b.year && a.month == b.month && a.day == b.day;
 }
 
+std::int64_t DateTime::localDaysSince(const DateTime& earlier) const {
+    ZoneRules& rules = zone();
+    const LocalFields a = fieldsOf(earlier.micros_, rules);
+    const LocalFields b = fieldsOf(micros_, rules);
+    return daysFromCivil(b.year, b.month, b.day) - daysFromCivil(a.year, a.month, a.day);
+}
+
 DateTime Clock::now() {
     return seam()();
 }

@@ -59,6 +59,9 @@ public:
     DateTime endOfLocalDay() const;
     // Year, month and day of both in local time.
     bool sameLocalDay(const DateTime& other) const;
+    // The local calendar days from `earlier`'s day to this instant's day: 0 on the same day, 1
+    // from any time of one day to any time of the next, however long the days are.
+    std::int64_t localDaysSince(const DateTime& earlier) const;
 
     constexpr auto operator<=>(const DateTime&) const = default;
 

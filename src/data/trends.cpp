@@ -96,13 +96,18 @@ std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<d
     return days;
 }
 
+double usableOn(const UsableStock& usable, double mtPerDay, const DateTime& day) {
+    const auto days = static_cast<double>(std::max<std::int64_t>(0, day.localDaysSince(usable.at)));
+    return std::max(0.0, usable.mt - mtPerDay * days);
+}
+
 std::int64_t wholeDaysLeft(double daysLeft) {
     return static_cast<std::int64_t>(std::floor(daysLeft + 1e-9));
 }
 
 Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
-                            std::optional<double> usableMt) {
+                            std::optional<UsableStock> usable) {
     const std::int64_t cutOff = day.endOfLocalDay().micros();
     // Newest first by time, of equal times the later entered first, so that reversed they run
     // as entered.
@@ -153,6 +158,8 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
             masses.push_back({&reading, result.quantity->metricTons});
     }
     Consumption consumption;
+    if (usable)
+        consumption.usableAt = usable->at;
     if (masses.size() < 2)
         return consumption;
 
@@ -175,24 +182,31 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
     if (!counted || !(elapsedDays > 0))
         return consumption;
     consumption.mtPerDay = fallen / elapsedDays;
-    consumption.daysLeft = daysLeftAt(usableMt, consumption.mtPerDay);
+    if (usable)
+        consumption.daysLeft =
+            daysLeftAt(usableOn(*usable, consumption.mtPerDay.value(), day), consumption.mtPerDay);
     return consumption;
 }
 
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
     SiteConsumption result;
     std::optional<double> rate;
-    double usable = 0;
+    std::optional<double> usable; // of the tanks counted, on `day`
     for (const Tank* tank : store.activeTanks()) {
-        std::optional<double> tankUsable;
-        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay()))
-            tankUsable = ReadingResult::of(*reading, *tank).usableMt();
-        usable += tankUsable.value_or(0.0);
+        std::optional<UsableStock> tankUsable;
+        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay())) {
+            if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
+                tankUsable = UsableStock{*mt, reading->at};
+        }
         Consumption consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
                                                   store.receipts(), day, tankUsable);
-        if (consumption.mtPerDay)
-            rate = rate.value_or(0.0) + *consumption.mtPerDay;
-        result.tanks.push_back(consumption);
+        if (tankUsable) {
+            if (consumption.mtPerDay)
+                rate = rate.value_or(0.0) + *consumption.mtPerDay;
+            usable = usable.value_or(0.0) +
+                     usableOn(*tankUsable, consumption.mtPerDay.value_or(0.0), day);
+        }
+        result.tanks.push_back(std::move(consumption));
     }
     result.site.mtPerDay = rate;
     result.site.daysLeft = daysLeftAt(usable, rate);

@@ -30,24 +30,38 @@ inline constexpr int kConsumptionDays = 14;
 struct Consumption {
     // MT per day; absent with fewer than two readings with a mass, or no pair that counts.
     std::optional<double> mtPerDay;
-    // Usable mass over the rate, in days; absent without a rate, with a rate of 0 or without a
-    // usable mass.
+    // The days left as of the day asked: absent without a rate, with a rate of 0 or without a
+    // usable mass. A tank's usable mass lasts from the day of the reading it comes from, so its
+    // days left are those it lasts at the rate less the days since that reading, never below 0.
     std::optional<double> daysLeft;
+    // A tank's: the time of the reading its usable mass comes from.
+    std::optional<DateTime> usableAt;
+};
+
+// A tank's usable mass and the time of the reading it comes from.
+struct UsableStock {
+    double mt = 0;
+    DateTime at;
 };
 
 // The days that `usableMt` lasts at `mtPerDay`.
 std::optional<double> daysLeftAt(std::optional<double> usableMt, std::optional<double> mtPerDay);
+// What is left on `day` of `usable` at `mtPerDay`: the usable mass less the rate times the
+// calendar days from the reading's day to `day`, never below 0.
+double usableOn(const UsableStock& usable, double mtPerDay, const DateTime& day);
 // A whole number of days as shown: the days that are fully covered (rounded down).
 std::int64_t wholeDaysLeft(double daysLeft);
 
 // The consumption of one tank up to the end of `day`, from its readings (any order) and the
-// receipts (any tank; only the tank's count), with `usableMt` the usable mass in force that day.
+// receipts (any tank; only the tank's count), with `usable` the usable mass in force that day.
 Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
-                            std::optional<double> usableMt);
+                            std::optional<UsableStock> usable);
 
-// The site's active tanks on `day`: the site's rate is the sum of the tanks' rates (tanks
-// without one add nothing) and its days left the site's usable mass over it.
+// The site's active tanks on `day`. The site counts the tanks whose usable mass is known that
+// day, as the site's usable stock does: its rate is the sum of their rates (a tank without one
+// adds nothing; absent when none has one), and its days left are their usable masses, each
+// brought forward to `day` by usableOn, over that rate. No tank with a usable mass: no days left.
 struct SiteConsumption {
     std::vector<Consumption> tanks; // in the order of the active tanks
     Consumption site;

@@ -61,8 +61,10 @@ protected:
 
 // At 15 °C and 850 kg/m³ the VCF is 1 and the WCF 0.8489: 12,000 L are 10.187 MT, 5,000 L are
 // 4.245 MT (4.2445 rounded half up). Tank 1 only rose: a rate of 0 and no days left. "Day, B"
-// fell from 5.093 to 4.245 MT in six hours: 0.848 × 4 = 3.392 MT a day, and its 4.245 MT last
-// 1.25 days, one whole day. The site burns 3.392 MT a day: 14.432 MT last 4.25 days.
+// fell from 5.093 to 4.245 MT in six hours: 0.848 × 4 = 3.392 MT a day, and its 4.245 MT lasted
+// 1.25 days from the 3rd: none are left on the 5th. The site counts Tank 1 and "Day, B" (the
+// others have no mass) and burns 0 + 3.392 MT a day; brought forward to the 5th it holds
+// 10.187 + 0 MT, which last 3.003 days.
 constexpr std::string_view kFifthOfMarch =
     "Acme Power  \u00B7  North yard \u2014 stock on 05-Mar-26\n"
     "Tank                    Dip mm  Time                      Volume L  d15 kg/m\u00B3     VCF"
@@ -70,7 +72,7 @@ constexpr std::string_view kFifthOfMarch =
     "Tank 1                     240  08:00                       12,000      850.0  1.0000"
     "  12,000  0.8489   10.187     10.187   0.000          \u2014\n"
     "Day, \"B\"                 1,100  03-Mar-26 06:30  carried     5,000      850.0  1.0000"
-    "   5,000  0.8489    4.245      4.245   3.392          1\n"
+    "   5,000  0.8489    4.245      4.245   3.392          0\n"
     "Tank 3                      30  09:15                        1,500          \u2014       "
     "\u2014"
     "       \u2014       \u2014        \u2014          \u2014       \u2014          \u2014\n"
@@ -79,17 +81,17 @@ constexpr std::string_view kFifthOfMarch =
     "       \u2014       \u2014       \u2014        \u2014          \u2014       \u2014          "
     "\u2014\n"
     "Site total  \u00B7  2 tanks                                      17,000                     "
-    "17,000           14.432     14.432   3.392          4\n";
+    "17,000           14.432     14.432   3.392          3\n";
 
 constexpr std::string_view kFifthOfMarchCsv =
     "tank,dip_mm,time,carried,volume_l,density15_kg_m3,vcf,net_volume_l,wcf,mass_mt,usable_mt,"
     "mt_per_day,days_left\n"
     "Tank 1,240,2026-03-05T08:00,no,12000,850.0,1.0000,12000,0.8489,10.187,10.187,0.000,\n"
     "\"Day, \"\"B\"\"\",1100,2026-03-03T06:30,yes,5000,850.0,1.0000,5000,0.8489,4.245,4.245,"
-    "3.392,1\n"
+    "3.392,0\n"
     "Tank 3,30,2026-03-05T09:15,no,1500,,,,,,,,\n"
     "Tank 4,,,,,,,,,,,,\n"
-    "Site total,,,,17000,,,17000,,14.432,14.432,3.392,4\n";
+    "Site total,,,,17000,,,17000,,14.432,14.432,3.392,3\n";
 
 TEST_F(StockCommand, ShowsEachTankOnTheDayAndTheTotals) {
     const std::string backup = site();
@@ -124,6 +126,32 @@ TEST_F(StockCommand, ShowsEachTankOnTheDayAndTheTotals) {
         EXPECT_EQ(run.err, "");
         EXPECT_EQ(run.out, expected) << ::testing::PrintToString(args);
     }
+}
+
+// A tank that fell 12,000 → 10,000 L (10.187 → 8.489 MT) in a day, then dipped with a density
+// outside the tables: on that day its rate of 1.698 MT a day stands, but no usable mass is known
+// anywhere on the site, so the site has no rate and no days left (not 0 days).
+TEST_F(StockCommand, NoSiteDaysLeftWhenNoUsableMassIsKnown) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->savePlant(records::plant("p1"));
+    store->saveTank(records::tank("t1", "p1", "Tank 1", records::straightChart(10, 100, 5000)));
+    const double volumes[] = {12000, 10000, 10000};
+    for (int day = 1; day <= 3; ++day) {
+        Reading reading =
+            records::reading("r" + std::to_string(day), "t1", DateTime::local(2026, 3, day, 8),
+                             volumes[day - 1], day == 3 ? 1200 : 850);
+        reading.dip = 200;
+        store->addReading(reading);
+    }
+    const std::string backup = temp("unknown.kvbak");
+    test::writeFile(backup, store->exportBackup());
+
+    const Outcome run = korvane({"stock", "--backup", backup, "--date", "2026-03-03", "--csv"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "tank,dip_mm,time,carried,volume_l,density15_kg_m3,vcf,net_volume_l,wcf,"
+                       "mass_mt,usable_mt,mt_per_day,days_left\n"
+                       "Tank 1,200,2026-03-03T08:00,no,10000,,,,,,,1.698,\n"
+                       "Site total,,,,0,,,0,,0.000,0.000,,\n");
 }
 
 TEST_F(StockCommand, BadArgumentsGiveOneLineAndStatusTwo) {

@@ -323,6 +323,16 @@ TEST(DateTimeDay, StartEndAndSameDayFollowLocalDays) {
         EXPECT_TRUE(lateAutumnNight.sameLocalDay(DateTime::local(2024, 10, 27)));
         // Half past midnight is the same day in UTC, but not in local time.
         EXPECT_FALSE(lateAutumnNight.sameLocalDay(DateTime::local(2024, 10, 28, 0, 30)));
+        // Days are counted on the calendar, not in 24 hours: the 27th has 25, and its first
+        // and last half hour lie 24½ hours apart on the same day; an hour later is the next.
+        const DateTime midnight = DateTime::local(2024, 10, 27, 0, 0);
+        EXPECT_EQ(lateAutumnNight.micros() - midnight.micros(), 88'200'000'000);
+        EXPECT_EQ(lateAutumnNight.localDaysSince(midnight), 0);
+        EXPECT_EQ(DateTime::local(2024, 10, 28, 0, 30).localDaysSince(lateAutumnNight), 1);
+        EXPECT_EQ(midnight.localDaysSince(DateTime::local(2024, 10, 28, 0, 30)), -1);
+        // Across the end of February of a leap year, and of a year.
+        EXPECT_EQ(DateTime::local(2025, 3, 1, 1).localDaysSince(DateTime::local(2024, 2, 28, 23)),
+                  367);
     }
     const ZoneGuard zone("America/Sao_Paulo");
     EXPECT_EQ(DateTime::local(2018, 11, 4, 12).startOfLocalDay().toIso(),

@@ -97,7 +97,8 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
         std::vector<Reading> readings = c.readings;
         std::reverse(readings.begin(), readings.end()); // any order will do
         const Consumption got =
-            tankConsumption(tank, readings, c.receipts, DateTime::local(2024, 1, 25), 100.0);
+            tankConsumption(tank, readings, c.receipts, DateTime::local(2024, 1, 25),
+                            UsableStock{100.0, DateTime::local(2024, 1, 25, 8)});
         ASSERT_EQ(got.mtPerDay.has_value(), c.mtPerDay.has_value());
         if (c.mtPerDay) {
             EXPECT_NEAR(*got.mtPerDay, *c.mtPerDay, 1e-9);
@@ -110,7 +111,8 @@ TEST(Consumption, CountsOnlyReadingsUpToTheDayAndGivesWholeDaysLeft) {
     const std::vector<Reading> week = deliveryWeek();
     // Up to day 2 only the fall of day 1→2 is seen: 2 units in one day.
     const Consumption early =
-        tankConsumption(records::tank("t1"), week, {}, DateTime::local(2024, 1, 2, 6), 50.0);
+        tankConsumption(records::tank("t1"), week, {}, DateTime::local(2024, 1, 2, 6),
+                        UsableStock{50.0, DateTime::local(2024, 1, 2, 5)});
     ASSERT_TRUE(early.mtPerDay);
     EXPECT_NEAR(*early.mtPerDay, 2 * kUnitMt, 1e-9);
     ASSERT_TRUE(early.daysLeft);
@@ -121,6 +123,116 @@ TEST(Consumption, CountsOnlyReadingsUpToTheDayAndGivesWholeDaysLeft) {
     EXPECT_FALSE(daysLeftAt(10.0, 0.0));
     EXPECT_EQ(wholeDaysLeft(3.0), 3);
     EXPECT_EQ(wholeDaysLeft(0.2), 0);
+}
+
+// Small sites of hand-made readings, each looked at on one day: which tanks the site counts, and
+// the days left counted as of that day. Masses in units of 10,000 L (kUnitMt each), so that a
+// tank's usable mass is a whole number of units and its rate, dipped a day or two apart, a whole
+// number of units a day. The figures of the code before these rules are given where they differ.
+TEST(SiteConsumption, CountsTheTanksWithAUsableMassAsOfTheDayShown) {
+    struct Dip {
+        const char* tank;
+        int day; // of January 2024
+        int units;
+        double dens = 850; // 600 is outside the tables: no mass
+        int hour = 8;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Dip> dips;
+        int dayShown;
+        std::optional<double> siteRate; // units a day
+        std::optional<std::int64_t> siteDays;
+        std::vector<std::optional<std::int64_t>> tankDays; // t1, t2, t3
+    };
+    const Case cases[] = {
+        // 42 → 38 units from the 1st to the 2nd: 4 a day; 38 units last 9.5 days from the 2nd.
+        {"dipped on the day shown", {{"t1", 1, 42}, {"t1", 2, 38}}, 2, 4, 9, {9, {}, {}}},
+        // The same tank on the 7th: 9.5 − 5 = 4.5 days are left (it used to say 9).
+        {"dipped five days before", {{"t1", 1, 42}, {"t1", 2, 38}}, 7, 4, 4, {4, {}, {}}},
+        // On the 20th it ran out 8.5 days before: 0, never below.
+        {"run out before the day shown", {{"t1", 1, 42}, {"t1", 2, 38}}, 20, 4, 0, {0, {}, {}}},
+        // The only dip of the 3rd has no mass: the tank's rate of 2 a day stands, but no usable
+        // mass is known, so the site counts no tank: no rate and no days left (it used to show
+        // 16.978 MT a day and 0 days left).
+        {"no mass known on the day",
+         {{"t1", 1, 20}, {"t1", 2, 18}, {"t1", 3, 18, 600}},
+         3,
+         {},
+         {},
+         {{}, {}, {}}},
+        // t1 burns 2 a day and holds 18, t2 3 a day and holds 28; t3 burned 1 a day, but its
+        // last dip of the 2nd has no mass, so neither its usable nor its rate counts: 46 ÷ 5 =
+        // 9.2 days (it used to be 46 ÷ 6 = 7.7, so 7).
+        {"one tank of three without a mass",
+         {{"t1", 1, 20},
+          {"t1", 2, 18},
+          {"t2", 1, 31},
+          {"t2", 2, 28},
+          {"t3", 1, 10},
+          {"t3", 2, 9},
+          {"t3", 2, 9, 600, 12}},
+         2,
+         5,
+         9,
+         {9, 9, {}}},
+        // t1: 41 → 37 from the 1st to the 3rd, 2 a day; on the 6th, three days on, 37 − 6 = 31
+        // are left, 15.5 days. t2: 10 → 7 from the 1st to the 2nd, 3 a day; four days on,
+        // 7 − 12 is below 0, so 0. The site: 31 + 0 = 31 at 5 a day, 6.2 days (it used to be
+        // 44 ÷ 5 = 8.8, so 8; letting t2 go below 0 would give 26 ÷ 5, so 5).
+        {"tanks dipped on different days",
+         {{"t1", 1, 41}, {"t1", 3, 37}, {"t2", 1, 10}, {"t2", 2, 7}},
+         6,
+         5,
+         6,
+         {15, 0, {}}},
+        // As above with t3 dipped once, on the 5th, holding 12: no rate of its own, so its
+        // usable counts as it was and it adds nothing to the rate: (31 + 0 + 12) ÷ 5 = 8.6.
+        {"a tank with a mass and no rate",
+         {{"t1", 1, 41}, {"t1", 3, 37}, {"t2", 1, 10}, {"t2", 2, 7}, {"t3", 5, 12}},
+         6,
+         5,
+         8,
+         {15, 0, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = AppStore::open(std::make_unique<MemoryBackend>());
+        store->savePlant(records::plant("p1"));
+        for (const char* id : {"t1", "t2", "t3"})
+            store->saveTank(records::tank(id, "p1", id));
+        int n = 0;
+        for (const Dip& d : c.dips)
+            store->addReading(records::reading("r" + std::to_string(++n), d.tank,
+                                               DateTime::local(2024, 1, d.day, d.hour),
+                                               d.units * 10000.0, d.dens));
+
+        const SiteConsumption got =
+            siteConsumption(*store, DateTime::local(2024, 1, c.dayShown, 15));
+        ASSERT_EQ(got.site.mtPerDay.has_value(), c.siteRate.has_value());
+        if (c.siteRate) {
+            EXPECT_NEAR(*got.site.mtPerDay, *c.siteRate * kUnitMt, 1e-9);
+        }
+        ASSERT_EQ(got.site.daysLeft.has_value(), c.siteDays.has_value());
+        if (c.siteDays) {
+            EXPECT_EQ(wholeDaysLeft(*got.site.daysLeft), *c.siteDays);
+        }
+        ASSERT_EQ(got.tanks.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i + 1);
+            const std::optional<double> days = got.tanks[i].daysLeft;
+            ASSERT_EQ(days.has_value(), c.tankDays[i].has_value());
+            if (days) {
+                EXPECT_EQ(wholeDaysLeft(*days), *c.tankDays[i]);
+                // Counted from the tank's last dip up to the day shown.
+                int last = 0;
+                for (const Dip& d : c.dips)
+                    if (d.tank == "t" + std::to_string(i + 1) && d.day <= c.dayShown)
+                        last = d.day;
+                EXPECT_EQ(got.tanks[i].usableAt, DateTime::local(2024, 1, last, 8));
+            }
+        }
+    }
 }
 
 // Every column keeps its own lowest and highest point, so a spike one reading wide survives

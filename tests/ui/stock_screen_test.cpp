@@ -168,6 +168,32 @@ TEST_F(StockScreenTest, ConsumptionAndDaysLeftPerTankAndSite) {
     EXPECT_EQ(text(rows[1], "rowDaysLeft"), noValue());
     EXPECT_EQ(text(screen, "tableTotalRate"), QStringLiteral("8.489"));
     EXPECT_EQ(text(screen, "tableTotalDays"), QStringLiteral("\u2248 4"));
+    EXPECT_EQ(part(rows[0], "rowDaysLeft")->toolTip(),
+              QStringLiteral("Counted from the last dip, on 05-Mar-24"));
+
+    // Two days on, counted from the dips of the 5th (the rows stay, marked carried): T1 has
+    // 3 − 2 = 1 day left; the site holds T1's 25.467 − 2 × 8.489 = 8.489 MT and T2's 8.489 MT
+    // (no rate, nothing taken off), which last 2 days at 8.489 a day.
+    screen->setDay(DateTime::local(2024, 3, 7, 12));
+    ASSERT_EQ(visible("tableRowCarried"), rows.mid(0, 2));
+    EXPECT_EQ(text(rows[0], "rowDaysLeft"), QStringLiteral("\u2248 1"));
+    EXPECT_EQ(part(rows[0], "rowDaysLeft")->toolTip(),
+              QStringLiteral("Counted from the last dip, on 05-Mar-24"));
+    EXPECT_EQ(text(screen, "tableTotalDays"), QStringLiteral("\u2248 2"));
+    EXPECT_EQ(text(screen, "siteDaysLeft"), QStringLiteral("\u2248 2 days left"));
+
+    // Dips of the 7th whose density is outside the tables: no tank's usable mass is known, so
+    // the site has no rate and no days left, though T1's own rate stands.
+    store->addReading(records::reading("e", "t1", DateTime::local(2024, 3, 7, 8), 20000, 600));
+    store->addReading(records::reading("f", "t2", DateTime::local(2024, 3, 7, 8), 5000, 600));
+    ASSERT_EQ(visible("tableRow"), rows);
+    EXPECT_EQ(text(rows[0], "rowRate"), QStringLiteral("8.489"));
+    EXPECT_EQ(text(rows[0], "rowDaysLeft"), noValue());
+    EXPECT_TRUE(part(rows[0], "rowDaysLeft")->toolTip().isEmpty());
+    EXPECT_EQ(text(screen, "tableTotalRate"), noValue());
+    EXPECT_EQ(text(screen, "tableTotalDays"), noValue());
+    EXPECT_EQ(text(screen, "siteRate"), noValue());
+    EXPECT_TRUE(visible("siteDaysLeft").isEmpty());
 }
 
 // A tank opens its history, from its card and from its table row alike; the site's trend has the

@@ -167,8 +167,13 @@ QList<TextSection> methodSections() {
         {QStringLiteral("Consumption"),
          QStringLiteral("The average fall in mass per day over the last %1 days with readings, "
                         "counting only the falls between consecutive readings that no receipt or "
-                        "transfer lies between; days left = usable stock \u00F7 that rate, shown "
-                        "when the rate is above zero.")
+                        "transfer lies between. A tank's days left are counted as of the day "
+                        "shown: the last dip's day + usable stock \u00F7 that rate, less the day "
+                        "shown, never below zero; shown when the rate is above zero. The site "
+                        "counts only the tanks whose usable stock is known: its rate is the sum "
+                        "of their rates, and its days left are their usable stock, each less its "
+                        "rate \u00D7 the days since its last dip (never below zero), \u00F7 the "
+                        "site's rate; none when no tank's usable stock is known.")
              .arg(kConsumptionDays)},
         {QStringLiteral("Receipt tolerance"),
          QStringLiteral("The quantity is worked out again with the dip \u00B1%1 mm (through the "

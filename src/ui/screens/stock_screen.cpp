@@ -152,6 +152,13 @@ QString daysLeftText(double daysLeft) {
                                                                 : QStringLiteral(" days left"));
 }
 
+// Where a tank's days left are counted from, for the tooltip of the figure.
+QString daysLeftTip(const Consumption& consumption) {
+    if (!consumption.daysLeft || !consumption.usableAt)
+        return {};
+    return QStringLiteral("Counted from the last dip, on ") + qs(fmtDate(*consumption.usableAt));
+}
+
 std::optional<double> massOf(const TankStock& s) {
     return s.result && s.result->quantity ? std::optional(s.result->quantity->metricTons)
                                           : std::nullopt;
@@ -241,6 +248,7 @@ private:
     static void setConsumption(KvLabel* rate, KvLabel* days, const Consumption& consumption) {
         rate->setText(qs(fmtNum(consumption.mtPerDay, 3)));
         days->setText(consumption.daysLeft ? approxDays(*consumption.daysLeft) : noValue());
+        days->setToolTip(daysLeftTip(consumption));
     }
 
     void addRow(const std::string& tankId) {
@@ -608,6 +616,7 @@ QWidget* StockScreen::tankCard(const TankStock& s, const Consumption& consumptio
             auto* rate = label(pace, sansFont(11), &KvPalette::muted, "tankRate");
             rate->setElide(true);
             rate->setMinimumWidth(0);
+            rate->setToolTip(daysLeftTip(consumption));
             column->addWidget(rate);
         }
         if (s.result && s.result->belowDeadStock())
