@@ -4,6 +4,7 @@
 #include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -190,7 +191,10 @@ BigValue::Fit BigValue::fit() const {
     const int unitWidth =
         unit_.isEmpty() ? 0 : kUnitGap + QFontMetrics(sansFont(15)).horizontalAdvance(unit_);
     const QFontMetrics vm(bigValueFont(size_));
-    const int room = std::max(0, static_cast<int>(width() / scale) - unitWidth);
+    // width() / scale gives back the natural width when the line was shrunk to fit; the
+    // tolerance keeps a rounding error of the division from costing that last pixel (and the
+    // value its end).
+    const int room = std::max(0, static_cast<int>(std::floor(width() / scale + 1e-9)) - unitWidth);
     if (vm.horizontalAdvance(value_) <= room)
         return {scale, value_};
     return {scale, vm.elidedText(value_, Qt::ElideRight, room)};
