@@ -8,9 +8,10 @@
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <exception>
-#include <thread>
+#include <memory>
 
 namespace korvane {
 
@@ -97,21 +98,25 @@ ProgressVeil::~ProgressVeil() {
         focus_->setFocus(Qt::OtherFocusReason);
 }
 
+// A QThread rather than a std::thread: the job paints with Qt, and on Windows Qt's per-thread
+// data is only released cleanly for threads that Qt started itself (MinGW's runtime crashed in
+// Qt's clean-up at the end of a std::thread).
 void runOffUiThread(const std::function<void()>& job) {
     std::exception_ptr failure;
     QEventLoop loop;
-    std::thread worker([&] {
+    const std::unique_ptr<QThread> worker(QThread::create([&] {
         try {
             job();
         } catch (...) {
             failure = std::current_exception();
         }
-        // Queued: the loop may not be running yet, and it quits on its own thread.
-        QMetaObject::invokeMethod(
-            &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-    });
+    }));
+    // Queued to this thread: the loop may not be running yet when the job ends.
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit,
+                     Qt::QueuedConnection);
+    worker->start();
     loop.exec();
-    worker.join();
+    worker->wait();
     if (failure)
         std::rethrow_exception(failure);
 }
