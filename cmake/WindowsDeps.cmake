@@ -1,10 +1,11 @@
 # The libraries that Debian has no MinGW build of, compiled from the sources that
 # scripts/windows-deps unpacks into KORVANE_WINDOWS_DEPS, under the names that find_package
 # gives them in the Linux build: SQLite::SQLite3, simdjson::simdjson, GTest::gtest and
-# GTest::gtest_main. Their own warnings are theirs: our flags (and -Werror) stay off them, and
+# GTest::gtest_main; libzip (with zlib) as libzip::zip, which scripts/windows-deps has compiled.
+# Qt for Windows is the one scripts/windows-qt builds, linked from KORVANE_WINDOWS_DEPS/qt. Their own warnings are theirs: our flags (and -Werror) stay off them, and
 # their headers are system headers to our code.
 set(deps "${KORVANE_WINDOWS_DEPS}")
-foreach(file sqlite/sqlite3.c simdjson/simdjson.cpp)
+foreach(file sqlite/sqlite3.c simdjson/simdjson.cpp zip/lib/libzip.a)
   if(NOT EXISTS "${deps}/${file}")
     message(FATAL_ERROR "${deps}/${file} is missing: run scripts/windows-deps (or scripts/setup)")
   endif()
@@ -32,4 +33,26 @@ if(KORVANE_BUILD_TESTS)
   add_library(korvane_gtest_main STATIC "${gtest_src}/src/gtest_main.cc")
   target_link_libraries(korvane_gtest_main PUBLIC korvane_gtest)
   add_library(GTest::gtest_main ALIAS korvane_gtest_main)
+endif()
+
+add_library(libzip::zip STATIC IMPORTED GLOBAL)
+set_target_properties(libzip::zip PROPERTIES
+  IMPORTED_LOCATION "${deps}/zip/lib/libzip.a"
+  INTERFACE_INCLUDE_DIRECTORIES "${deps}/zip/include"
+  INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC
+  INTERFACE_LINK_LIBRARIES "${deps}/zip/lib/libz.a;advapi32")
+
+if(KORVANE_WITH_QT)
+  if(NOT EXISTS "${deps}/qt/lib/cmake/Qt6/Qt6Config.cmake")
+    message(FATAL_ERROR "${deps}/qt holds no Qt for Windows: run scripts/windows-qt "
+                        "(or scripts/setup)")
+  endif()
+  # Qt's packages are looked for in its own prefix (the toolchain keeps find_package inside the
+  # MinGW root otherwise); moc, rcc and the rest are the build machine's, from QT_HOST_PATH.
+  get_filename_component(KORVANE_WINDOWS_QT "${deps}/qt" REALPATH)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${KORVANE_WINDOWS_QT}")
+  list(APPEND CMAKE_PREFIX_PATH "${KORVANE_WINDOWS_QT}")
+  set(QT_HOST_PATH /usr CACHE PATH "Where the build machine's Qt tools are")
+  set(QT_HOST_PATH_CMAKE_DIR /usr/lib/x86_64-linux-gnu/cmake CACHE PATH
+    "Where the build machine's Qt CMake packages are")
 endif()
