@@ -49,11 +49,17 @@ TEST_P(CorpusReplay, EveryKeptInputPasses) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay,
-                         ::testing::Values(Target{"chart_import", chartImport},
-                                           Target{"backup_reader", backupReader},
-                                           Target{"stored_values", storedValues},
-                                           Target{"calc_csv", calcCsv}),
+const Target kTargets[] = {
+    {"chart_import", chartImport},
+    {"backup_reader", backupReader},
+    {"stored_values", storedValues},
+#ifndef _WIN32
+    // Windows builds leave it out: it hands its input over as a Linux in-memory file.
+    {"calc_csv", calcCsv},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Fuzz, CorpusReplay, ::testing::ValuesIn(kTargets),
                          [](const auto& test) { return std::string(test.param.name); });
 
 } // namespace

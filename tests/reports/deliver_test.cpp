@@ -88,6 +88,9 @@ TEST_F(Deliver, AFailedWriteRaisesAndAnnouncesNothing) {
 }
 
 TEST_F(Deliver, APipeOrDeviceIsRefusedAndLeftAsItIs) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipe in its file system to make here";
+#else
     const fs::path pipe = folder / "report.pdf";
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     answer = pipe.string();
@@ -99,6 +102,7 @@ TEST_F(Deliver, APipeOrDeviceIsRefusedAndLeftAsItIs) {
     }
     EXPECT_TRUE(fs::is_fifo(pipe));
     EXPECT_TRUE(saved.empty());
+#endif
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "engine/number_text.h"
 #include "reports/excel_reports.h"
 #include "reports/report_error.h"
+#include "support/build_machine_tools.h"
 #include "support/records.h"
 
 #include <cmath>
@@ -250,6 +251,7 @@ TEST(ExcelDailyStock, GramsPerCubicCentimetreDividesDensitiesAndShowsFourDecimal
 }
 
 TEST(ExcelDailyStock, OpenpyxlReadsNumbersFormatsAndPageSetup) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const std::string output = runOpenpyxl(buildDailyStockXlsx(mixedDay()), R"(
 ws = wb['Daily Stock']
 print(ws.page_setup.orientation, ws.page_setup.paperSize, ws.sheet_view.showGridLines)
@@ -443,6 +445,7 @@ TEST(ExcelReceipt, FailsWhenAReadingHasNoQuantity) {
 }
 
 TEST(ExcelReceipt, OpenpyxlReadsNumbersFormatsAndPageSetup) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     ReceiptReportData data = fullReceipt();
     data.title = "Form: R/7";
     const std::string output = runOpenpyxl(buildReceiptXlsx(data), R"(

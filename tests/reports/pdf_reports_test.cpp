@@ -8,6 +8,7 @@
 #include "reports/receipt_pdf.h"
 #include "reports/report_error.h"
 #include "reports/report_fonts.h"
+#include "support/build_machine_tools.h"
 #include "support/records.h"
 
 #include <QFile>
@@ -315,6 +316,7 @@ TEST_F(FontsTest, ANewGuiApplicationGetsTheFontsAgain) {
 // ---- Daily stock report -------------------------------------------------------------------
 
 TEST(PdfDailyStock, PrintsEveryKindOfRowWithItsNotesTotalsAndSignatures) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     auto missingVcf = tankRow("T-VCF", 50000, 985.6, 30, DateTime::local(2024, 3, 5, 6, 0));
     missingVcf.result->density.vcf.reset();
     DailyRow noReading;
@@ -367,6 +369,7 @@ TEST(PdfDailyStock, PrintsEveryKindOfRowWithItsNotesTotalsAndSignatures) {
 }
 
 TEST(PdfDailyStock, DensityUnitDecidesDecimalsAndTheOptionalNotesStayAway) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     struct Case {
         DensityUnit unit;
         const char* heading;
@@ -388,6 +391,7 @@ TEST(PdfDailyStock, DensityUnitDecidesDecimalsAndTheOptionalNotesStayAway) {
 }
 
 TEST(PdfDailyStock, AHeaderWithoutSiteOrAddressKeepsCompanyAndTitleOnOneLine) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const auto data = dailyData({tankRow("T-1", 1000, 985.6, 31.5, kDay)}, {"Korvane Pro", "", ""});
     const std::string text = PdfFile(buildDailyStockPdf(data, fonts())).text();
     std::istringstream lines(text);
@@ -400,6 +404,7 @@ TEST(PdfDailyStock, AHeaderWithoutSiteOrAddressKeepsCompanyAndTitleOnOneLine) {
 }
 
 TEST(PdfDailyStock, ALongReportFlowsOverPagesWithHeaderHeadingRowAndPageNumbers) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const auto data = longReport(50);
     const PdfFile pdf(buildDailyStockPdf(data, fonts()));
     const std::string info = pdf.info();
@@ -437,6 +442,7 @@ TEST(PdfDailyStock, ALongReportFlowsOverPagesWithHeaderHeadingRowAndPageNumbers)
 }
 
 TEST(PdfDailyStock, DocumentFieldsPageSizeAndEmbeddedFonts) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     auto data = longReport(3);
     data.rows[1].carried = true;
     const PdfFile pdf(buildDailyStockPdf(data, fonts()));
@@ -463,6 +469,7 @@ TEST(PdfDailyStock, DocumentFieldsPageSizeAndEmbeddedFonts) {
 // ---- Receipt report -----------------------------------------------------------------------
 
 TEST(PdfReceipt, OnePortraitPageWithEverySectionInOrder) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const auto data =
         receiptData({ReceiptKind::receipt, 310.0, "FD/1042", "  Sample sealed, no. 4471.  "});
     const PdfFile pdf(buildReceiptPdf(data, fonts()));
@@ -519,6 +526,7 @@ TEST(PdfReceipt, OnePortraitPageWithEverySectionInOrder) {
 }
 
 TEST(PdfReceipt, DifferenceAgainstTheDocumentFigure) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     // The measured quantity, to set the document figure around it.
     const double measured = *receiptData({}).result.quantityMt();
     struct Case {
@@ -545,6 +553,7 @@ TEST(PdfReceipt, DifferenceAgainstTheDocumentFigure) {
 }
 
 TEST(PdfReceipt, TransferWordsNoFormNumberAndBlankRemarkLines) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const auto data = receiptData(
         {.kind = ReceiptKind::transfer, .supplierMt = std::nullopt, .formNo = "  ", .note = "   "});
     const std::string text = squeeze(PdfFile(buildReceiptPdf(data, fonts())).text());

@@ -1,5 +1,6 @@
 #include "data/date_time.h"
 #include "reports/xlsx_writer.h"
+#include "support/build_machine_tools.h"
 
 #include <atomic>
 #include <cstdio>
@@ -374,6 +375,7 @@ TEST(XlsxWriter, ControlCharactersTakeTheWorkbookEscape) {
 // Every text comes back from a real reader as it was written, and a sheet name loses what it
 // cannot hold.
 TEST(XlsxWriter, OpenpyxlReadsBackTextsWithControlCharacters) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     std::vector<std::string> texts;
     for (char c = 0; c < 0x20; ++c)
         texts.push_back(std::string("<") + c + ">");
@@ -444,6 +446,7 @@ TEST(XlsxWriter, StylesheetIsOneElementPerLineWithoutIndentation) {
 
 // What each of the sixteen cell formats does, as a spreadsheet reader sees it.
 TEST(XlsxWriter, OpenpyxlSeesEveryCellFormat) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     XlsxSheet sheet("Styles");
     for (int style = 0; style < 16; ++style)
         sheet.number(style, 0, 1234.5678, style);
@@ -478,6 +481,7 @@ for row in range(1, 17):
 }
 
 TEST(XlsxWriter, OpenpyxlReadsValuesLayoutAndPageSetup) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     XlsxSheet first("Stock: 1/2");
     first.landscape = true;
     first.colWidths = {{0, 18}, {12, 12.5}};

@@ -3,7 +3,12 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <cstdio>
 #include <gtest/gtest.h>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 int main(int argc, char** argv) {
     // No window system, a screen of 96 dots per inch at a scale of one, and the locale that
@@ -20,5 +25,12 @@ int main(int argc, char** argv) {
     QLocale::setDefault(QLocale::c());
     // Menus, combo boxes and tool tips appear at once instead of sliding or fading in.
     QApplication::setEffectEnabled(Qt::UI_General, false);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+#ifdef _WIN32
+    // Under Wine this program hung at its exit, after the last test had passed, in the clean-up
+    // of the DLLs; the results are all written by now.
+    std::fflush(nullptr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(result));
+#endif
+    return result;
 }

@@ -3,6 +3,7 @@
 #include "reports/deliver.h"
 #include "reports/report_fonts.h"
 #include "screen_test.h"
+#include "support/build_machine_tools.h"
 #include "support/records.h"
 #include "ui/screens/new_receipt_screen.h"
 #include "ui/screens/receipt_detail_screen.h"
@@ -348,6 +349,7 @@ TEST_F(ExportTest, TheVeilAlwaysGoesAndOnlyAFailureOrASavedFileIsTold) {
 // The PDF is laid out off the UI thread: its text and its embedded fonts are those of a PDF made
 // on the UI thread.
 TEST_F(ExportTest, APdfLaidOutOffTheUiThreadHasItsTextAndFonts) {
+    KORVANE_SKIP_WITHOUT_BUILD_MACHINE_READERS();
     const SeamScope answer = FileDialog::answers().answer(folder.filePath(QStringLiteral("day")));
     click(screen, "pdfButton");
     const std::string path = folder.filePath(QStringLiteral("day.pdf")).toStdString();
