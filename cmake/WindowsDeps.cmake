@@ -2,8 +2,9 @@
 # scripts/windows-deps unpacks into KORVANE_WINDOWS_DEPS, under the names that find_package
 # gives them in the Linux build: SQLite::SQLite3, simdjson::simdjson, GTest::gtest and
 # GTest::gtest_main; libzip (with zlib) as libzip::zip, which scripts/windows-deps has compiled.
-# Qt for Windows is the one scripts/windows-qt builds, linked from KORVANE_WINDOWS_DEPS/qt. Their own warnings are theirs: our flags (and -Werror) stay off them, and
-# their headers are system headers to our code.
+# Their own warnings are theirs: our flags (and -Werror) stay off them, and their headers are
+# system headers to our code. Qt for Windows is the one that scripts/windows-qt builds, found
+# through the link KORVANE_WINDOWS_DEPS/qt (KORVANE_WINDOWS_QT is where it leads).
 set(deps "${KORVANE_WINDOWS_DEPS}")
 foreach(file sqlite/sqlite3.c simdjson/simdjson.cpp zip/lib/libzip.a)
   if(NOT EXISTS "${deps}/${file}")
@@ -45,7 +46,7 @@ set_target_properties(libzip::zip PROPERTIES
 if(KORVANE_WITH_QT)
   if(NOT EXISTS "${deps}/qt/lib/cmake/Qt6/Qt6Config.cmake")
     message(FATAL_ERROR "${deps}/qt holds no Qt for Windows: run scripts/windows-qt "
-                        "(or scripts/setup)")
+                        "(or scripts/test)")
   endif()
   # Qt's packages are looked for in its own prefix (the toolchain keeps find_package inside the
   # MinGW root otherwise); moc, rcc and the rest are the build machine's, from QT_HOST_PATH.

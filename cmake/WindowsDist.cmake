@@ -30,8 +30,7 @@ endforeach()
 # Licences: Qt's (LGPL-3.0 among them) and of the libraries it bundles, the fonts' (from the
 # build tree, see Fonts.cmake), SQLite is in the public domain, simdjson's, zlib's and
 # libzip's, and MinGW's runtime (GCC's runtime library exception, winpthreads').
-get_filename_component(qt_prefix "${KORVANE_WINDOWS_DEPS}/qt" REALPATH)
-install(DIRECTORY "${qt_prefix}/licenses/" DESTINATION licenses/qt)
+install(DIRECTORY "${KORVANE_WINDOWS_QT}/licenses/" DESTINATION licenses/qt)
 install(DIRECTORY "${KORVANE_WINDOWS_DEPS}/zip/licenses/" DESTINATION licenses)
 install(FILES /usr/share/doc/libsimdjson-dev/copyright DESTINATION licenses RENAME simdjson.txt)
 install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licenses
