@@ -16,6 +16,8 @@ namespace korvane {
 void setApplicationIdentity() {
     QCoreApplication::setOrganizationName(QStringLiteral("Tolvey Labs"));
     QCoreApplication::setApplicationName(QStringLiteral("Korvane Pro"));
+    // Where a desktop finds the program's name and icon (the installed desktop entry).
+    QGuiApplication::setDesktopFileName(QStringLiteral("korvane-pro"));
 }
 
 namespace {

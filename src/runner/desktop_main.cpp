@@ -4,17 +4,26 @@
 #include "app/save_hooks.h"
 #include "app/startup.h"
 #include "data/store.h"
+#include "data/version.h"
 #include "runner/title_bar_theme.h"
 #include "runner/window_geometry.h"
 #include "runner/windows_runner.h"
 
 #include <QApplication>
 #include <QScreen>
+#include <cstdio>
+#include <string>
+#include <string_view>
 
 namespace korvane {
 
 int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)>& beforeShow) {
     WindowsProcess process;
+    if (argc > 1 && std::string_view(argv[1]) == "--version") {
+        const std::string line = "korvane_pro " + std::string(kVersion) + "\n";
+        std::fputs(line.c_str(), stdout);
+        return 0;
+    }
     setApplicationIdentity();
     QApplication app(argc, argv);
 
