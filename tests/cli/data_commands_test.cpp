@@ -15,6 +15,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #ifndef _WIN32
@@ -498,6 +499,19 @@ TEST_F(DataCommands, ExportAndStockBesideAWritingProgramSeeOneStateOrTheOther) {
         }
     }
     ::close(progress[1]);
+    // Ends the writer however the test ends.
+    struct Writer {
+        pid_t pid;
+        int progress;
+        void stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(std::exchange(pid, 0), nullptr, 0);
+                ::close(progress);
+            }
+        }
+        ~Writer() { stop(); }
+    } writer{child, progress[0]};
     int n = 0;
     ASSERT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
     const std::set<std::string> before = {".", "korvane.lock", "korvane.sqlite3",
@@ -519,9 +533,7 @@ TEST_F(DataCommands, ExportAndStockBesideAWritingProgramSeeOneStateOrTheOther) {
     for (const auto& entry : fs::directory_iterator(folder))
         if (!entry.path().filename().string().starts_with("korvane-recovery-"))
             names.insert(entry.path().filename().string());
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(progress[0]);
+    writer.stop();
     EXPECT_EQ(names, before);
 }
 #endif

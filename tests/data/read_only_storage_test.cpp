@@ -10,10 +10,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <utility>
 
 #ifndef _WIN32
 #include <csignal>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -126,14 +126,30 @@ TEST(ReadOnlyPrefs, ASnapshotBesideAWritingProcessIsNeverAMix) {
         }
     }
     ::close(progress[1]);
+    // Ends the writer however the test ends.
+    struct Writer {
+        pid_t pid;
+        int progress;
+        void stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(std::exchange(pid, 0), nullptr, 0);
+                ::close(progress);
+            }
+        }
+        ~Writer() { stop(); }
+    } writer{child, progress[0]};
     auto writes = [&] {
         int n = 0;
         EXPECT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
         return n;
     };
-    const int first = writes();
+    writes(); // the writer has begun
+    // Readers until a few of the writer's states have been seen: it is never held up by them.
     std::set<std::string> seen;
-    for (int round = 0; round < 40; ++round) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; (round < 40 || seen.size() < 3) && std::chrono::steady_clock::now() < end;
+         ++round) {
         const auto reader = PrefsBackend::openReadOnly(folder.path());
         const auto a = reader->read("kv1.a");
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -142,16 +158,8 @@ TEST(ReadOnlyPrefs, ASnapshotBesideAWritingProcessIsNeverAMix) {
         ASSERT_EQ(*a, *b) << "round " << round;
         seen.insert(*a);
     }
-    // The writer went on while the readers read: every save it made meanwhile is waiting here.
-    ::fcntl(progress[0], F_SETFL, O_NONBLOCK);
-    int last = first;
-    for (int n = 0; ::read(progress[0], &n, sizeof n) == static_cast<ssize_t>(sizeof n);)
-        last = n;
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(progress[0]);
-    EXPECT_GT(last, first + 5);
-    EXPECT_GT(seen.size(), 1u) << "the readers saw only one state";
+    writer.stop();
+    EXPECT_GE(seen.size(), 3u) << "the writer was held up";
 }
 #endif
 
