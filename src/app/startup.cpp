@@ -59,20 +59,47 @@ QString loadProblemMessage(const LoadProblem& problem) {
     return text;
 }
 
+QString heldByAnotherMessage(const std::string& holder, const std::filesystem::path& folder) {
+    QString text = holder.empty()
+                       ? QStringLiteral("Another program holds the data folder of Korvane Pro")
+                       : QStringLiteral("Another program (%1) holds the data folder of Korvane Pro")
+                             .arg(QString::fromStdString(holder));
+    return text + QStringLiteral(":\n%1\n\nKorvane Pro can start once that program has finished.")
+                      .arg(QString::fromStdU16String(folder.u16string()));
+}
+
+QString readOnlyMessage(const std::string& reason, const std::filesystem::path& folder) {
+    return QStringLiteral("Korvane Pro cannot save changes to its data folder:\n%1\n\n%2.\n\n"
+                          "It shows the saved data, and reports and backups can be made, but "
+                          "every change is refused until Korvane Pro is started again with this "
+                          "put right.")
+        .arg(QString::fromStdU16String(folder.u16string()), QString::fromStdString(reason));
+}
+
 std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder) {
     Seam<void(const QString&)>& tell = tellUserSeam();
     std::unique_ptr<StorageBackend> backend;
+    std::string whyNot;
     try {
-        std::string whyNot;
         backend = PrefsBackend::open(folder, &whyNot);
-        if (!whyNot.empty())
-            qWarning().noquote() << "Storage is not available, data is kept for this run only:"
-                                 << QString::fromStdString(whyNot);
-    } catch (const StorageLockedError&) {
-        tell(QString::fromLatin1(kAlreadyRunning));
+    } catch (const StorageLockedError& held) {
+        if (held.holder() == PrefsBackend::kProgramHolder)
+            tell(QString::fromLatin1(kAlreadyRunning));
+        else
+            tell(heldByAnotherMessage(held.holder(), folder));
         return nullptr;
     }
     auto store = AppStore::open(std::move(backend));
+    if (!whyNot.empty()) {
+        qWarning().noquote() << "Storage is not available, data is kept for this run only:"
+                             << QString::fromStdString(whyNot);
+        tell(QStringLiteral("Korvane Pro cannot keep its data in its data folder:\n%1\n\n%2\n\n"
+                            "What is entered now is kept only until Korvane Pro is closed.")
+                 .arg(QString::fromStdU16String(folder.u16string()),
+                      QString::fromStdString(whyNot)));
+    } else if (const std::string reason = store->readOnlyReason(); !reason.empty()) {
+        tell(readOnlyMessage(reason, folder));
+    }
     if (store->loadProblem())
         tell(loadProblemMessage(*store->loadProblem()));
     return store;

@@ -24,13 +24,22 @@ void setApplicationIdentity();
 // The per-user data folder.
 std::filesystem::path dataFolder();
 
-// Opens the data in `folder` and loads the store. When another copy of the program holds the
-// folder, tells the user so and gives nothing: nothing is written then. When the folder cannot
-// be used at all the store runs in memory for this run. When the saved data could not be read,
-// the user is told once, with where the untouched copy is.
+// Opens the data in `folder` and loads the store. When another copy of the program, or another
+// program, holds the folder, tells the user which and gives nothing: nothing is written then.
+// When the saved data cannot be written (a full disk, a read-only folder), it is shown all the
+// same and the user is told that no change can be saved, and why. When the folder cannot be used
+// at all the store runs in memory for this run. When the saved data could not be read, the user
+// is told once, with where the untouched copy is.
 std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder);
 
 // The plain-words message about data that could not be read.
 QString loadProblemMessage(const LoadProblem& problem);
+
+// The plain-words message about a data folder held by `holder` (as its lock records it; empty
+// when unknown) that is not this program.
+QString heldByAnotherMessage(const std::string& holder, const std::filesystem::path& folder);
+
+// The plain-words message about saved data that cannot be written in this run.
+QString readOnlyMessage(const std::string& reason, const std::filesystem::path& folder);
 
 } // namespace korvane

@@ -28,8 +28,9 @@ constexpr std::string_view kDescription =
     "Moves Korvane Pro's data in and out of its data folder, the way the program's own\n"
     "restore and backup do. 'import' replaces everything in the folder with the contents of\n"
     "the backup FILE; what it replaces is kept, and the program can undo that restore once.\n"
-    "'export' writes a backup of everything in the folder to FILE. Korvane Pro must not be\n"
-    "running with the same folder.\n"
+    "'export' writes a backup of everything in the folder to FILE, and changes nothing in\n"
+    "the folder; it may run while Korvane Pro is open. 'import' refuses a folder that\n"
+    "Korvane Pro or another import holds.\n"
     "\n"
     "  FILE             the backup file (.kvbak) to import\n"
     "  --out FILE       the backup file to write; replaced if it exists\n"
@@ -120,11 +121,13 @@ int exportBackup(Args args) {
     const std::string path(*out);
     const fs::path folder = dataFolder(parsed);
 
-    requireData(folder);
-    const std::unique_ptr<AppStore> store = openStore(folder);
     // A backup of what could be read would look complete and silently miss the rest.
-    if (const auto& problem = store->loadProblem())
-        throw IoError(loadProblemText(*problem) + "; nothing was exported");
+    std::unique_ptr<AppStore> store;
+    try {
+        store = openStoreForReading(folder);
+    } catch (const UnreadableDataError& error) {
+        throw IoError(std::string(error.what()) + "; nothing was exported");
+    }
 
     writeFileAtomically(path, store->exportBackup());
 

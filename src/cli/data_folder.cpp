@@ -78,7 +78,7 @@ std::unique_ptr<AppStore> openStore(const fs::path& folder) {
     std::unique_ptr<StorageBackend> backend;
     std::string whyNot;
     try {
-        backend = PrefsBackend::open(folder, &whyNot);
+        backend = PrefsBackend::open(folder, &whyNot, "korvane data import");
     } catch (const StorageError& error) {
         throw IoError(error.what());
     }
@@ -88,6 +88,8 @@ std::unique_ptr<AppStore> openStore(const fs::path& folder) {
             message += ": " + whyNot;
         throw IoError(message);
     }
+    if (const std::string reason = backend->readOnlyReason(); !reason.empty())
+        throw IoError("cannot change the data in " + quoted(folder) + ": " + reason);
     // The store's one diagnostic line is for the program's log; here the problem is reported
     // with the rest of the outcome.
     const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
@@ -103,17 +105,23 @@ void requireData(const fs::path& folder) {
 
 std::unique_ptr<AppStore> openStoreForReading(const fs::path& folder) {
     requireData(folder);
-    std::unique_ptr<StorageBackend> backend;
-    try {
-        backend = PrefsBackend::openReadOnly(folder);
-    } catch (const StorageError& error) {
-        throw IoError(error.what());
-    }
     const SeamScope quiet = diagnosticLogSeam().replace([](const std::string&) {});
-    auto store = AppStore::open(std::move(backend));
-    if (const auto& problem = store->loadProblem())
-        throw IoError(loadProblemText(*problem));
-    return store;
+    // A program that starts writing while the database file is read without SQLite's locks
+    // makes that read useless; the next one finds its log and reads beside it.
+    for (int attempt = 1;; ++attempt) {
+        std::unique_ptr<StorageBackend> backend;
+        try {
+            backend = PrefsBackend::openReadOnly(folder);
+        } catch (const StorageError& error) {
+            throw IoError(error.what());
+        }
+        const auto* reader = static_cast<const PrefsBackend*>(backend.get());
+        auto store = AppStore::open(std::move(backend));
+        if (!store->loadProblem())
+            return store;
+        if (!reader->changedWhileRead() || attempt == 3)
+            throw UnreadableDataError(loadProblemText(*store->loadProblem()));
+    }
 }
 
 std::string loadProblemText(const LoadProblem& problem) {

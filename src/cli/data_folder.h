@@ -26,14 +26,22 @@ std::filesystem::path dataFolder(const ParsedArgs& parsed);
 // IoError "there is no Korvane Pro data in ..." unless the folder holds a database.
 void requireData(const std::filesystem::path& folder);
 
-// The store over the folder's database, or IoError when the folder cannot be used: held by a
-// running program, or not a place where the database can be kept (the program would then run
-// on memory only, and an import into memory would be lost at once).
+// The store over the folder's database, for changing it, or IoError when the folder cannot be
+// used: held by a running program, its data cannot be written (a full disk, a read-only folder),
+// or not a place where the database can be kept (the program would then run on memory only,
+// and an import into memory would be lost at once).
 std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder);
 
-// The store over the folder's data for reading alone: nothing in the folder is changed. IoError
-// when there is no data, the folder is held by a running program, or the data cannot be read
-// completely (figures from part of it would look complete).
+// Saved data that could not be read completely: loadProblemText, as the message.
+class UnreadableDataError : public IoError {
+public:
+    using IoError::IoError;
+};
+
+// The store over the folder's data for reading alone: nothing in the folder is changed, and a
+// program that runs with the folder and writes meanwhile is neither held up nor seen halfway.
+// IoError when there is no data, UnreadableDataError when the data cannot be read completely
+// (figures from part of it would look complete).
 std::unique_ptr<AppStore> openStoreForReading(const std::filesystem::path& folder);
 
 // "the saved data could not be read completely (...)", with where its copy is kept.

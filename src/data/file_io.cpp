@@ -287,16 +287,20 @@ void removeIfUnused(const NativePath& path) {
 }
 
 // Nothing, or the reason it failed. The rename is an entry of the folder, which has its own
-// cache: the folder is flushed too (a failure there leaves a complete file, so it is not one).
+// cache: until the folder is flushed too, a power cut can take the file back to what it was, or
+// to nothing, so a folder that cannot be flushed is a failed write. (A file system that cannot
+// flush a folder at all says EINVAL; there is nothing more to wait for there.)
 std::optional<std::string> moveOver(const NativePath& from, const NativePath& to,
                                     const std::string& folder) {
     if (std::rename(from.c_str(), to.c_str()) != 0)
         return reasonOf(errno);
     const int descriptor = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor >= 0) {
-        ::fsync(descriptor);
-        ::close(descriptor);
-    }
+    if (descriptor < 0)
+        return "its folder could not be flushed to the disk: " + reasonOf(errno);
+    const int flushed = folderSyncSeam()(descriptor);
+    ::close(descriptor);
+    if (flushed != 0 && flushed != EINVAL)
+        return "its folder could not be flushed to the disk: " + reasonOf(flushed);
     return std::nullopt;
 }
 
@@ -484,5 +488,12 @@ void writeFileAtomically(const std::string& path, std::string_view bytes) {
         throw FileError("write", path, *reason);
     temp.name.clear(); // it is the file now
 }
+
+#ifndef _WIN32
+Seam<int(int)>& folderSyncSeam() {
+    static Seam<int(int)> sync([](int descriptor) { return ::fsync(descriptor) == 0 ? 0 : errno; });
+    return sync;
+}
+#endif
 
 } // namespace korvane

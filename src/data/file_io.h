@@ -4,6 +4,8 @@
 // one way that the screens, the reports and the command line share. Plain C++: the command line
 // is built without Qt, for Windows too. Paths are UTF-8 on every platform.
 
+#include "data/seam.h"
+
 #include <string>
 #include <string_view>
 
@@ -23,5 +25,11 @@ std::string readWholeFile(const std::string& path);
 // behind then. On Linux the new file has no name until it is complete, so that a killed process
 // leaves nothing; elsewhere the next write to PATH removes what a killed one left.
 void writeFileAtomically(const std::string& path, std::string_view bytes);
+
+#ifndef _WIN32
+// Flushes an open folder to the disk after a rename in it: 0, or the errno value of the failure.
+// Tests put a failing disk in its place. (Windows flushes the rename itself.)
+Seam<int(int descriptor)>& folderSyncSeam();
+#endif
 
 } // namespace korvane

@@ -39,6 +39,59 @@ constexpr std::int64_t kApplicationId = 0x4B56524E;
 constexpr std::string_view kRecoveryPrefix = "korvane-recovery-";
 constexpr std::string_view kPartialSuffix = ".partial";
 
+// SQLite's message for the last failure on `db`, with a full disk named as such: SQLite calls it
+// "disk I/O error" when the system refused to grow its shared-memory file.
+std::string failureText(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    if ((code & 0xff) == SQLITE_FULL) {
+        return std::string(kDiskFull);
+    }
+    if ((code & 0xff) == SQLITE_IOERR) {
+        const int system = sqlite3_system_errno(db);
+#ifdef _WIN32
+        if (system == ERROR_DISK_FULL || system == ERROR_HANDLE_DISK_FULL) {
+#else
+        if (system == ENOSPC) {
+#endif
+            return std::string(kDiskFull);
+        }
+    }
+    return sqlite3_errmsg(db);
+}
+
+// A failure of SQLite, with what is needed to tell whether the data can be written at all.
+class SqliteFailure : public StorageError {
+public:
+    SqliteFailure(const std::string& message, sqlite3* db)
+        : StorageError(message), code_(db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM),
+          system_(db ? sqlite3_system_errno(db) : 0) {}
+
+    // kDiskFull or kFolderReadOnly when the failure says that nothing can be written here;
+    // empty for any other.
+    std::string cannotWrite() const {
+        const int primary = code_ & 0xff;
+#ifdef _WIN32
+        const bool full = system_ == ERROR_DISK_FULL || system_ == ERROR_HANDLE_DISK_FULL;
+        const bool readOnly = system_ == ERROR_WRITE_PROTECT || system_ == ERROR_ACCESS_DENIED;
+#else
+        const bool full = system_ == ENOSPC;
+        const bool readOnly = system_ == EROFS || system_ == EACCES || system_ == EPERM;
+#endif
+        if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && full)) {
+            return std::string(kDiskFull);
+        }
+        if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM ||
+            (primary == SQLITE_IOERR && readOnly)) {
+            return std::string(kFolderReadOnly);
+        }
+        return {};
+    }
+
+private:
+    int code_;
+    int system_;
+};
+
 struct Database {
     sqlite3* handle = nullptr;
     ~Database() { sqlite3_close(handle); }
@@ -93,9 +146,9 @@ private:
 void execute(sqlite3* db, const std::string& sql) {
     char* message = nullptr;
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : sqlite3_errmsg(db);
+        const std::string text = failureText(db);
         sqlite3_free(message);
-        throw StorageError("Could not run \"" + sql + "\": " + text);
+        throw SqliteFailure("Could not run \"" + sql + "\": " + text, db);
     }
 }
 
@@ -121,7 +174,7 @@ struct Connection {
     void openName(const std::string& name, int flags) {
         if (sqlite3_open_v2(name.c_str(), &db.handle, flags | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK) {
-            throw StorageError(db.handle ? error() : "out of memory");
+            throw SqliteFailure(db.handle ? error() : "out of memory", db.handle);
         }
         // Nobody else writes while we hold the folder; the timeout only covers a reader such as
         // a backup tool that briefly holds the file.
@@ -145,7 +198,7 @@ struct Connection {
         listKeys.prepare(db.handle, "SELECT key FROM kv ORDER BY key");
     }
 
-    std::string error() const { return sqlite3_errmsg(db.handle); }
+    std::string error() const { return failureText(db.handle); }
     int errorCode() const { return sqlite3_errcode(db.handle); }
 
     // Runs a statement without parameters or result rows; false on failure, with the reason
@@ -298,8 +351,9 @@ std::unique_ptr<Connection> connect(const fs::path& path, std::string& unusable)
 // Makes a new database of ours that holds `batch`, and puts it in the place of whatever is at
 // `path` (nothing, or a damaged database whose copy is kept) together with that one's log. It
 // is made under another name and renamed, so the file at `path` is never a half-made database:
-// an empty or unmarked file there is not one that we were making.
-void createDatabase(const fs::path& path, const WriteBatch& batch) {
+// an empty or unmarked file there is not one that we were making. The folder's hold moves to the
+// new file before it takes the place.
+void createDatabase(const fs::path& path, const WriteBatch& batch, FolderLock& lock) {
     const fs::path fresh = withSuffix(path, ".new");
     // Left by a run that stopped while making one.
     fs::remove(fresh);
@@ -327,6 +381,7 @@ void createDatabase(const fs::path& path, const WriteBatch& batch) {
         connection.apply(batch);
     }
     syncEntry(fresh);
+    lock.holdDatabase(fresh);
     // The old log must not be replayed into the new database.
     fs::remove(withSuffix(path, "-wal"));
     fs::remove(withSuffix(path, "-shm"));
@@ -444,33 +499,29 @@ private:
     fs::path path_;
 };
 
-// The data at `path` for reading alone, leaving the folder exactly as it is: SQLite would
-// create its log and index files beside the database even to read it. Without a log the
-// database file alone holds everything, and is read as an immutable file. A log left by a run
-// that did not close the database (a crash) still holds saved changes: then the database and
-// its log are copied to `scratch`, where SQLite may take the log in.
-std::unique_ptr<Connection> connectReadOnly(const fs::path& path, ScratchFolder& scratch,
-                                            std::string& unusable) {
-    if (fs::file_size(path) == 0) {
-        unusable = "The database file " + utf8(path) + " is empty";
-        return nullptr;
-    }
-    const fs::path log = withSuffix(path, "-wal");
+// What the database file looked like when a reader opened it without SQLite's locks.
+struct FileStamp {
+    std::uintmax_t size = 0;
+    fs::file_time_type changed;
+    bool operator==(const FileStamp&) const = default;
+};
+
+std::optional<FileStamp> stampOf(const fs::path& file) {
     std::error_code ec;
-    if (fs::is_regular_file(log, ec) && fs::file_size(log, ec) > 0) {
-        const fs::path copy = scratch.make() / PrefsBackend::kDatabaseFile;
-        fs::copy_file(path, copy);
-        fs::copy_file(log, withSuffix(copy, "-wal"));
-        auto connection = connect(copy, unusable);
-        // The reasons name the database that the user knows, not the copy.
-        const std::string copyName = utf8(copy);
-        if (const auto at = unusable.find(copyName); at != std::string::npos) {
-            unusable.replace(at, copyName.size(), utf8(path));
-        }
-        return connection;
+    FileStamp stamp{fs::file_size(file, ec), {}};
+    if (!ec) {
+        stamp.changed = fs::last_write_time(file, ec);
     }
-    auto connection = std::make_unique<Connection>();
-    connection->openName(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (ec) {
+        return std::nullopt;
+    }
+    return stamp;
+}
+
+// Checks that the connection reads a database of ours, and gets it ready; nothing, with the
+// reason in `unusable`, when it is not ours or is damaged.
+std::unique_ptr<Connection> readyForReading(std::unique_ptr<Connection> connection,
+                                            const fs::path& path, std::string& unusable) {
     std::string why;
     switch (ownerOf(connection->db.handle, why)) {
     case Owner::damaged:
@@ -487,12 +538,78 @@ std::unique_ptr<Connection> connectReadOnly(const fs::path& path, ScratchFolder&
     return connection;
 }
 
+// How a reader reads the data, and what it must check as it goes.
+struct ReadingRoad {
+    std::unique_ptr<Connection> connection;
+    // Set when the database file is read as immutable, without SQLite's locks: a writer that
+    // starts meanwhile may change it, and then what is read is no longer one snapshot.
+    std::optional<FileStamp> stamp;
+};
+
+// The data at `path` for reading alone, changing nothing in the folder (SQLite would create its
+// log and index files beside the database even to read it), and consistent however a writer
+// works beside it:
+//  * With a log and its index in place (a writer has the database open, or one stopped without
+//    closing it), SQLite reads them as they are, in one read transaction that is kept for the
+//    reader's whole life: the state before or after each of the writer's transactions, never a
+//    mix. It marks its reading in the index file, which is what that file is for, and leaves
+//    both files as they are.
+//  * A log without its index (no writer can have the database open): the database and its log
+//    are copied to `scratch`, where SQLite may take the log in.
+//  * No log: the database file alone holds everything and is read as an immutable file. Its size
+//    and time of change are kept, and each read checks that no writer that started meanwhile has
+//    changed it.
+ReadingRoad connectReadOnly(const fs::path& path, ScratchFolder& scratch, std::string& unusable) {
+    ReadingRoad road;
+    if (fs::file_size(path) == 0) {
+        unusable = "The database file " + utf8(path) + " is empty";
+        return road;
+    }
+    const fs::path log = withSuffix(path, "-wal");
+    std::error_code ec;
+    const bool hasLog = fs::is_regular_file(log, ec);
+    const bool hasIndex = fs::is_regular_file(withSuffix(path, "-shm"), ec);
+    if (hasLog && hasIndex) {
+        try {
+            auto connection = std::make_unique<Connection>();
+            connection->openName(fileUri(path), SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+            connection->checkpointOnClose(false);
+            execute(connection->db.handle, "BEGIN");
+            // The first read in the transaction fixes its snapshot.
+            road.connection = readyForReading(std::move(connection), path, unusable);
+            return road;
+        } catch (const StorageError&) {
+            // An index that this reader cannot use (it cannot be written, and no writer keeps
+            // it up) serves no writer either: the copy below is read instead.
+            unusable.clear();
+        }
+    }
+    if (hasLog && fs::file_size(log, ec) > 0) {
+        const fs::path copy = scratch.make() / PrefsBackend::kDatabaseFile;
+        fs::copy_file(path, copy);
+        fs::copy_file(log, withSuffix(copy, "-wal"));
+        road.connection = connect(copy, unusable);
+        // The reasons name the database that the user knows, not the copy.
+        const std::string copyName = utf8(copy);
+        if (const auto at = unusable.find(copyName); at != std::string::npos) {
+            unusable.replace(at, copyName.size(), utf8(path));
+        }
+        return road;
+    }
+    road.stamp = stampOf(path);
+    auto connection = std::make_unique<Connection>();
+    connection->openName(fileUri(path) + "?immutable=1", SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    road.connection = readyForReading(std::move(connection), path, unusable);
+    return road;
+}
+
 } // namespace
 
 struct PrefsBackend::Impl {
     // Declared first so that it is released last: the next holder of the folder must not meet
-    // a connection that is still closing (and checkpointing) the database.
-    FolderLock lock;
+    // a connection that is still closing (and checkpointing) the database. A reader holds
+    // nothing.
+    std::optional<FolderLock> lock;
     // Where a reader keeps its copy of the data, if it needs one; removed after the connection
     // to that copy is closed.
     ScratchFolder scratch;
@@ -503,11 +620,27 @@ struct PrefsBackend::Impl {
     std::string unusable;
     // The unusable database has been copied, so it may be replaced.
     bool copyKept = false;
-    // Opened by openReadOnly: every write and copy is refused.
+    // Every write and copy is refused: why (for a writer that found that nothing can be
+    // written), or empty for a reader that only ever reads.
     bool readOnly = false;
+    std::string whyReadOnly;
+    // See ReadingRoad.
+    std::optional<FileStamp> stamp;
+    bool changedWhileRead = false;
 
-    explicit Impl(const fs::path& folder, bool forReading = false)
-        : lock(folder, !forReading), readOnly(forReading) {}
+    void readFrom(ReadingRoad road) {
+        connection = std::move(road.connection);
+        stamp = road.stamp;
+    }
+
+    // For a reader of the database file as immutable: raises StorageError once a writer has
+    // changed the file since it was opened, as what was read before may not match what follows.
+    void checkUnchanged(const fs::path& path) {
+        if (stamp && stampOf(path) != stamp) {
+            changedWhileRead = true;
+            throw StorageError("The database " + utf8(path) + " changed while it was read");
+        }
+    }
 
     // A failed read of a database that turns out damaged: nothing more is read from it or
     // written to it, not even at closing.
@@ -547,29 +680,63 @@ PrefsBackend::PrefsBackend(fs::path path, std::unique_ptr<Impl> impl)
 
 PrefsBackend::~PrefsBackend() = default;
 
-std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::string* whyNot) {
+std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::string* whyNot,
+                                                   std::string_view holder) {
     if (whyNot) {
         whyNot->clear();
     }
     try {
         makeFolder(folder);
-        // The folder is held before the database is touched at all, so that a second copy of
-        // the program never so much as recovers a journal under the first one's feet.
-        auto impl = std::make_unique<Impl>(folder);
         // Absolute, so that SQLite (built to accept URIs) never reads a name as "file:...".
         const fs::path path = fs::absolute(folder) / kDatabaseFile;
+        std::string blocked = writeBlocker(folder, path);
+        auto impl = std::make_unique<Impl>();
+        // The folder is held before the database is touched at all, so that a second copy of
+        // the program never so much as recovers a journal under the first one's feet.
+        impl->lock.emplace(folder, blocked.empty());
         try {
             if (!fs::exists(path)) {
-                createDatabase(path, WriteBatch());
+                if (!blocked.empty()) {
+                    throw StorageError(blocked);
+                }
+                createDatabase(path, WriteBatch(), *impl->lock);
             } else if (!fs::is_regular_file(path)) {
                 throw StorageError("it is not a file");
+            } else {
+                impl->lock->holdDatabase(path);
             }
-            for (const char* suffix : {"", "-wal", "-shm"}) {
-                closeUp(withSuffix(path, suffix));
+            if (blocked.empty()) {
+                try {
+                    for (const char* suffix : {"", "-wal", "-shm"}) {
+                        closeUp(withSuffix(path, suffix));
+                    }
+                    impl->connection = connect(path, impl->unusable);
+                } catch (const SqliteFailure& failure) {
+                    blocked = failure.cannotWrite();
+                    if (blocked.empty()) {
+                        throw;
+                    }
+                    impl->connection.reset();
+                    impl->unusable.clear();
+                }
             }
-            impl->connection = connect(path, impl->unusable);
+        } catch (const StorageLockedError&) {
+            throw;
         } catch (const std::exception& failure) {
             throw StorageError("Could not open the database " + utf8(path) + ": " + failure.what());
+        }
+        if (!blocked.empty()) {
+            // Saved data that cannot be written is still shown, and nothing is written over it.
+            impl->readOnly = true;
+            impl->whyReadOnly = blocked;
+            try {
+                impl->readFrom(connectReadOnly(path, impl->scratch, impl->unusable));
+            } catch (const std::exception& failure) {
+                impl->unusable =
+                    "The database " + utf8(path) + " cannot be read: " + failure.what();
+            }
+        } else {
+            impl->lock->recordHolder(holder);
         }
         return std::unique_ptr<StorageBackend>(new PrefsBackend(path, std::move(impl)));
     } catch (const StorageLockedError&) {
@@ -583,23 +750,37 @@ std::unique_ptr<StorageBackend> PrefsBackend::open(const fs::path& folder, std::
 }
 
 std::unique_ptr<StorageBackend> PrefsBackend::openReadOnly(const fs::path& folder) {
-    auto impl = std::make_unique<Impl>(folder, true);
+    auto impl = std::make_unique<Impl>();
+    impl->readOnly = true;
     const fs::path path = fs::absolute(folder) / kDatabaseFile;
     try {
         if (!fs::is_regular_file(path)) {
             throw StorageError("there is no such file");
         }
-        impl->connection = connectReadOnly(path, impl->scratch, impl->unusable);
+        impl->readFrom(connectReadOnly(path, impl->scratch, impl->unusable));
     } catch (const std::exception& failure) {
         throw StorageError("Could not open the database " + utf8(path) + ": " + failure.what());
     }
     return std::unique_ptr<StorageBackend>(new PrefsBackend(path, std::move(impl)));
 }
 
+std::string PrefsBackend::readOnlyReason() const {
+    return impl_->whyReadOnly;
+}
+
+bool PrefsBackend::changedWhileRead() const {
+    return impl_->changedWhileRead;
+}
+
 void PrefsBackend::refuseIfReadOnly() const {
-    if (impl_->readOnly) {
+    if (!impl_->readOnly) {
+        return;
+    }
+    if (impl_->whyReadOnly.empty()) {
         throw StorageError("The database " + utf8(path_) + " is open for reading only");
     }
+    throw StorageError(impl_->whyReadOnly + ": nothing can be saved in " +
+                       utf8(path_.parent_path()) + " until Korvane Pro is started again");
 }
 
 std::optional<std::string> PrefsBackend::read(const std::string& key) {
@@ -642,6 +823,7 @@ std::optional<std::string> PrefsBackend::read(const std::string& key) {
     sqlite3_blob_close(blob);
     if (rc != SQLITE_OK)
         throw fail();
+    d.checkUnchanged(path_);
     return out;
 }
 
@@ -663,7 +845,7 @@ void PrefsBackend::apply(const WriteBatch& batch) {
     d.connection.reset();
     std::string unusable;
     try {
-        createDatabase(path_, batch);
+        createDatabase(path_, batch, *d.lock);
         d.connection = connect(path_, unusable);
     } catch (const std::exception& failure) {
         throw StorageError("Could not replace the database " + utf8(path_) + ": " + failure.what());
@@ -697,6 +879,7 @@ std::vector<std::string> PrefsBackend::keys() {
         d.noteFailure(path_);
         throw error;
     }
+    d.checkUnchanged(path_);
     return out;
 }
 

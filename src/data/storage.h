@@ -48,10 +48,20 @@ private:
     std::size_t reasonAt_ = 0;
 };
 
-// The data folder is held by another running copy of the program.
+// The data folder is held by another program: a running copy of this one, or a command that
+// changes its data.
 class StorageLockedError : public StorageError {
 public:
-    using StorageError::StorageError;
+    StorageLockedError(const std::string& message, std::string holder)
+        : StorageError(message), holder_(std::make_shared<const std::string>(std::move(holder))) {}
+
+    // Who holds the folder, as the holder recorded it (PrefsBackend::kProgramHolder for the
+    // program itself); empty when it left no record.
+    const std::string& holder() const noexcept { return *holder_; }
+
+private:
+    // Shared: copying an exception must not throw.
+    std::shared_ptr<const std::string> holder_;
 };
 
 // The writes of one store operation: each key gets a new text, or is removed (no text).
@@ -88,6 +98,9 @@ public:
     virtual std::string preserveCopy() = 0;
     // True when the texts survive the end of the run.
     virtual bool persistent() const = 0;
+    // Why nothing can be written (the disk is full, the folder is read-only), or empty when
+    // writes are taken. Every batch is then refused with that reason.
+    virtual std::string readOnlyReason() const { return {}; }
     // True while what is stored cannot be changed a key at a time (it is damaged, or not data
     // of ours): the next batch replaces all of it (once a copy is kept), so it must carry every
     // key.
@@ -130,23 +143,33 @@ private:
 class PrefsBackend : public StorageBackend {
 public:
     static constexpr const char* kDatabaseFile = "korvane.sqlite3";
-    // Held with an exclusive lock for the backend's whole life: one writer per folder.
+    // Held with an exclusive lock while a writer starts, and holding the name of the writer:
+    // one writer per folder (see folder_files::FolderLock).
     static constexpr const char* kLockFile = "korvane.lock";
+    // The holder that the program itself records.
+    static constexpr const char* kProgramHolder = "Korvane Pro";
 
-    // Opens (creating when needed, owner-only) the folder and the database in it. Raises
-    // StorageLockedError when another backend, in this or another process, holds the folder;
-    // a folder or database file that cannot be used at all gives a MemoryBackend that is not
-    // persistent, so the program can still run, and puts the reason into `whyNot` when it is
-    // given.
+    // Opens (creating when needed, owner-only) the folder and the database in it, for `holder`
+    // (recorded in the lock file, for a program that is refused). Raises StorageLockedError
+    // when another backend, in this or another process, holds the folder.
+    //
+    // Saved data that cannot be written (the disk is full, the folder, its medium, the database
+    // or a side file of SQLite's cannot be written) is opened for reading, as by openReadOnly,
+    // with readOnlyReason() saying why; every batch is refused with that reason. A folder that
+    // cannot be used at all, holding no data, gives a MemoryBackend that is not persistent, so
+    // the program can still run, and puts the reason into `whyNot` when it is given.
     static std::unique_ptr<StorageBackend> open(const std::filesystem::path& folder,
-                                                std::string* whyNot = nullptr);
+                                                std::string* whyNot = nullptr,
+                                                std::string_view holder = kProgramHolder);
 
-    // The folder's data for reading alone, by a program other than the one that keeps it:
-    // nothing in the folder is created or changed, not even SQLite's log and index files (a log
-    // left by a crash is read from a private copy). Holds the folder as open() does while it
-    // lives (StorageLockedError when another backend holds it); StorageError when there is no
-    // database. A database that cannot be read as ours makes read() raise StorageError as with
-    // open(); apply() and preserveCopy() always raise StorageError.
+    // The folder's data for reading alone, by a program other than the one that keeps it, even
+    // while that one runs and writes: one consistent snapshot, without the writer's lock and
+    // without creating or changing a file in the folder (SQLite marks its reading in an index
+    // file that is there already). StorageError when there is no database. A database that
+    // cannot be read as ours makes read() raise StorageError as with open(); apply() and
+    // preserveCopy() always raise StorageError. A read raises StorageError, and
+    // changedWhileRead() turns true, when a writer that started meanwhile changed the file that
+    // was read without SQLite's locks: a new reader then reads again.
     static std::unique_ptr<StorageBackend> openReadOnly(const std::filesystem::path& folder);
 
     ~PrefsBackend() override;
@@ -164,6 +187,8 @@ public:
     std::string preserveCopy() override;
     bool persistent() const override { return true; }
     bool replacesOnNextWrite() const override;
+    std::string readOnlyReason() const override;
+    bool changedWhileRead() const;
 
     const std::filesystem::path& databasePath() const { return path_; }
 

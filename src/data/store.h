@@ -52,6 +52,9 @@ public:
     const std::optional<DateTime>& lastRestoreAt() const { return lastRestoreAt_; }
     const std::optional<LoadProblem>& loadProblem() const { return loadProblem_; }
     bool persistent() const { return backend_->persistent(); }
+    // Why no change can be saved in this run (the disk is full, the data folder is read-only),
+    // or empty. The saved data is shown, and every change is refused with this reason.
+    std::string readOnlyReason() const { return backend_->readOnlyReason(); }
 
     const Plant* activePlant() const;
     std::vector<const Tank*> activeTanks() const;

@@ -15,7 +15,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace korvane {
 namespace {
@@ -369,6 +376,9 @@ TEST_F(DataCommands, ImportThenExportGivesBackTheSameBackup) {
         korvane({"data", "export", "--out", temp("back.kvbak"), "--data-dir", folder});
     EXPECT_EQ(exported.status, 0) << exported.err;
     EXPECT_TRUE(exported.out.starts_with("Exported 2 tanks, ")) << exported.out;
+    // An export only reads: SQLite's log and index are not left behind.
+    EXPECT_FALSE(fs::exists(folder + "/korvane.sqlite3-wal"));
+    EXPECT_FALSE(fs::exists(folder + "/korvane.sqlite3-shm"));
     // The demo writes exactly what the store exports, so only the time of the export differs.
     const std::string back = readFile(temp("back.kvbak"));
     EXPECT_EQ(difference(withoutCreated(back), withoutCreated(readFile(site))), "");
@@ -416,25 +426,34 @@ TEST_F(DataCommands, TheDefaultFolderIsThePrograms) {
     EXPECT_NE(homeless.err.find("--data-dir"), std::string::npos) << homeless.err;
 }
 
-TEST_F(DataCommands, AFolderInUseOrUnusableIsRefused) {
+// An import refuses a folder that the program or another import holds, and says which; an
+// export reads it beside its holder.
+TEST_F(DataCommands, AnImportRefusesAHeldOrUnusableFolderAndAnExportReadsIt) {
     const std::string site = demo("site.kvbak", {"--tanks", "1"});
+    const std::string other = demo("other.kvbak", {"--tanks", "2", "--seed", "4"});
     const std::string folder = temp("held");
-    {
-        const auto holder = PrefsBackend::open(folder);
-        ASSERT_TRUE(holder->persistent());
-        for (const std::vector<std::string>& args :
-             {std::vector<std::string>{"data", "import", site, "--data-dir", folder},
-              std::vector<std::string>{"data", "export", "--out", temp("out.kvbak"), "--data-dir",
-                                       folder}}) {
-            const Outcome run = korvane(args);
-            EXPECT_EQ(run.status, 2);
-            EXPECT_EQ(run.err, "korvane data: Korvane Pro is already running with this data "
-                               "folder: " +
+    ASSERT_EQ(korvane({"data", "import", other, "--data-dir", folder}).status, 0);
+    for (const char* holder : {PrefsBackend::kProgramHolder, "korvane data import"}) {
+        SCOPED_TRACE(holder);
+        const auto held = PrefsBackend::open(folder, nullptr, holder);
+        ASSERT_TRUE(held->persistent());
+        const Outcome refused = korvane({"data", "import", site, "--data-dir", folder});
+        EXPECT_EQ(refused.status, 2);
+        EXPECT_EQ(refused.err, std::string("korvane data: ") +
+                                   (holder == PrefsBackend::kProgramHolder
+                                        ? "Korvane Pro is already running with this data folder: "
+                                        : "Another program (korvane data import) holds this "
+                                          "data folder: ") +
                                    folder + "\n");
-        }
+
+        const Outcome exported =
+            korvane({"data", "export", "--out", temp("out.kvbak"), "--data-dir", folder});
+        EXPECT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(difference(withoutCreated(readFile(temp("out.kvbak"))),
+                             withoutCreated(readFile(other))),
+                  "");
     }
-    EXPECT_TRUE(AppStore::open(PrefsBackend::open(folder))->tanks().empty());
-    EXPECT_FALSE(fs::exists(temp("out.kvbak")));
+    EXPECT_EQ(AppStore::open(PrefsBackend::open(folder))->tanks().size(), 2u);
 
     // Under a file no folder can be made: the program would run on memory alone.
     writeFile(temp("file"), "x");
@@ -445,6 +464,79 @@ TEST_F(DataCommands, AFolderInUseOrUnusableIsRefused) {
         << unusable.err;
     EXPECT_EQ(lineCount(unusable.err), 1u);
 }
+
+#ifndef _WIN32
+// Another process holds the folder and restores one site, then the other, again and again, each
+// in one transaction. Every export and every stock list made meanwhile is one of the two sites
+// whole; nothing is left in the folder that was not there.
+TEST_F(DataCommands, ExportAndStockBesideAWritingProgramSeeOneStateOrTheOther) {
+    const std::string one = demo("one.kvbak", {"--tanks", "2", "--seed", "5"});
+    const std::string two = demo("two.kvbak", {"--tanks", "3", "--seed", "6"});
+    const std::string folder = temp("data");
+    ASSERT_EQ(korvane({"data", "import", one, "--data-dir", folder}).status, 0);
+    const std::set<std::string> sites = {withoutCreated(readFile(one)),
+                                         withoutCreated(readFile(two))};
+    std::set<std::string> stockLists;
+    for (const std::string& site : {one, two}) {
+        const Outcome listed = korvane({"stock", "--backup", site, "--date", "2026-03-05"});
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        stockLists.insert(listed.out);
+    }
+
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(progress[0]);
+        auto store = AppStore::open(PrefsBackend::open(folder));
+        const BackupInfo infos[] = {BackupInfo::parse(readFile(two)),
+                                    BackupInfo::parse(readFile(one))};
+        for (int n = 0;; ++n) {
+            store->restoreBackup(infos[n % 2]);
+            if (::write(progress[1], &n, sizeof n) != sizeof n)
+                ::_exit(0);
+        }
+    }
+    ::close(progress[1]);
+    // Ends the writer however the test ends.
+    struct Writer {
+        pid_t pid;
+        int progress;
+        void stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(std::exchange(pid, 0), nullptr, 0);
+                ::close(progress);
+            }
+        }
+        ~Writer() { stop(); }
+    } writer{child, progress[0]};
+    int n = 0;
+    ASSERT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    const std::set<std::string> before = {".", "korvane.lock", "korvane.sqlite3",
+                                          "korvane.sqlite3-shm", "korvane.sqlite3-wal"};
+
+    std::set<std::string> exportsSeen;
+    for (int round = 0; round < 6; ++round) {
+        const Outcome exported =
+            korvane({"data", "export", "--out", temp("out.kvbak"), "--data-dir", folder});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        const std::string text = withoutCreated(readFile(temp("out.kvbak")));
+        EXPECT_TRUE(sites.contains(text)) << "round " << round << ": a mix of two states";
+        exportsSeen.insert(text);
+        const Outcome listed = korvane({"stock", "--data-dir", folder, "--date", "2026-03-05"});
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        EXPECT_TRUE(stockLists.contains(listed.out)) << listed.out;
+    }
+    std::set<std::string> names{"."};
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (!entry.path().filename().string().starts_with("korvane-recovery-"))
+            names.insert(entry.path().filename().string());
+    writer.stop();
+    EXPECT_EQ(names, before);
+}
+#endif
 
 TEST_F(DataCommands, ImportTouchesNothingForAFileThatIsNoBackup) {
     writeFile(temp("notes.txt"), "dip 1234 mm");

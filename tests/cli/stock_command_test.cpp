@@ -187,7 +187,7 @@ std::map<std::string, std::pair<std::string, fs::file_time_type>> state(const fs
     return entries;
 }
 
-TEST_F(StockCommand, ReadsADataFolderWithoutChangingItAndRefusesAHeldOne) {
+TEST_F(StockCommand, ReadsADataFolderWithoutChangingItEvenWhileItIsHeld) {
     const std::string folder = temp("data");
     ASSERT_EQ(korvane({"data", "import", site(), "--data-dir", folder}).status, 0);
     // Times of change are coarse on some file systems; a change must show.
@@ -201,12 +201,9 @@ TEST_F(StockCommand, ReadsADataFolderWithoutChangingItAndRefusesAHeldOne) {
 
     {
         const auto holder = PrefsBackend::open(folder);
-        const Outcome held = korvane({"stock", "--data-dir", folder});
-        EXPECT_EQ(held.status, 2);
-        EXPECT_EQ(held.out, "");
-        EXPECT_EQ(held.err, "korvane stock: Korvane Pro is already running with this data "
-                            "folder: " +
-                                folder + "\n");
+        const Outcome held = korvane({"stock", "--data-dir", folder, "--date", "2026-03-05"});
+        EXPECT_EQ(held.status, 0) << held.err;
+        EXPECT_EQ(held.out, kFifthOfMarch);
     }
 
     const Outcome empty = korvane({"stock", "--data-dir", temp("none")});

@@ -124,6 +124,26 @@ TEST_F(FileIo, AFailedWriteKeepsTheOldFileAndLeavesNoTempFile) {
 // Fifos, flock and fork are POSIX; Windows runs the rest.
 #ifndef _WIN32
 // As root, `--out /dev/null` replaced the device with a file; a pipe became a file as well.
+// The rename is kept over a power cut only once the folder is flushed too: a folder that cannot
+// be flushed is a failed write. A file system that cannot flush folders at all is no failure.
+TEST_F(FileIo, AFolderThatCannotBeFlushedIsAFailedWrite) {
+    for (const int error : {EIO, EINVAL}) {
+        SCOPED_TRACE(error);
+        const SeamScope disk = folderSyncSeam().replace([error](int) { return error; });
+        if (error == EINVAL) {
+            EXPECT_NO_THROW(writeFileAtomically(at("report.pdf"), "%PDF"));
+            continue;
+        }
+        try {
+            writeFileAtomically(at("report.pdf"), "%PDF");
+            ADD_FAILURE() << "the write was reported done";
+        } catch (const FileError& failure) {
+            EXPECT_EQ(failure.reason(), "its folder could not be flushed to the disk: " +
+                                            std::generic_category().message(EIO));
+        }
+    }
+}
+
 TEST_F(FileIo, WhatIsNotARegularFileIsRefusedAndLeftAsItIs) {
     ASSERT_EQ(::mkfifo(at("pipe").c_str(), 0600), 0);
     fs::create_directory(at("folder"));

@@ -7,34 +7,22 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
+#include <utility>
+
+#ifndef _WIN32
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace korvane {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace test;
-
-// Every entry of a folder with its bytes and time of change, and the folder's own time.
-struct FolderState {
-    std::map<std::string, std::pair<std::string, fs::file_time_type>> entries;
-    fs::file_time_type changed;
-
-    explicit FolderState(const fs::path& folder) : changed(fs::last_write_time(folder)) {
-        for (const auto& entry : fs::directory_iterator(folder))
-            entries[entry.path().filename().string()] = {fileBytes(entry.path()),
-                                                         fs::last_write_time(entry.path())};
-    }
-    bool operator==(const FolderState&) const = default;
-};
-
-std::string names(const FolderState& state) {
-    std::string text;
-    for (const auto& [name, entry] : state.entries)
-        text += name + " ";
-    return text;
-}
 
 // A folder whose database was closed properly, and one that a crash left with changes in the
 // log: both are read whole, and neither gains, loses or changes a file.
@@ -73,16 +61,107 @@ TEST(ReadOnlyPrefs, ReadsEverythingAndLeavesTheFolderAsItWas) {
     }
 }
 
-TEST(ReadOnlyPrefs, HoldsTheFolderLikeAWriter) {
+// A reader takes no hold: it reads beside the writer, which goes on writing, and keeps the
+// snapshot that it began with; a writer may also start while a reader reads.
+TEST(ReadOnlyPrefs, ReadsBesideTheWriterWithoutHoldingTheFolder) {
     TempFolder folder;
-    openPrefs(folder.path())->write("kv1.settings", "{}");
+    auto writer = openPrefs(folder.path());
+    writer->apply(WriteBatch().write("kv1.a", "1").write("kv1.b", "1"));
+    const FolderState before(folder.path());
+    {
+        auto reader = PrefsBackend::openReadOnly(folder.path());
+        EXPECT_EQ(reader->read("kv1.a"), "1");
+        writer->apply(WriteBatch().write("kv1.a", "2").write("kv1.b", "2"));
+        EXPECT_EQ(reader->read("kv1.b"), "1");
+        EXPECT_EQ(contents(*reader), (Texts{{"kv1.a", "1"}, {"kv1.b", "1"}}));
+        EXPECT_EQ(contents(*PrefsBackend::openReadOnly(folder.path())),
+                  (Texts{{"kv1.a", "2"}, {"kv1.b", "2"}}));
+    }
+    EXPECT_EQ(names(FolderState(folder.path())), names(before));
+    writer.reset();
+
+    auto reader = PrefsBackend::openReadOnly(folder.path());
+    EXPECT_EQ(reader->read("kv1.a"), "2");
+    EXPECT_NO_THROW(openPrefs(folder.path()));
+}
+
+// A folder that no program had open is read from the database file alone, without SQLite's
+// locks. A writer that starts meanwhile and carries its log into that file makes the rest of
+// that reading worthless, which the reader says rather than mixing two states.
+TEST(ReadOnlyPrefs, AWriterChangingTheFileUnderTheReaderIsNoticed) {
+    TempFolder folder;
+    openPrefs(folder.path())->apply(WriteBatch().write("kv1.a", "1").write("kv1.b", "1"));
+    auto reader = PrefsBackend::openReadOnly(folder.path());
+    EXPECT_EQ(reader->read("kv1.a"), "1");
     {
         auto writer = openPrefs(folder.path());
-        EXPECT_THROW(PrefsBackend::openReadOnly(folder.path()), StorageLockedError);
-    }
-    auto reader = PrefsBackend::openReadOnly(folder.path());
-    EXPECT_THROW(PrefsBackend::open(folder.path()), StorageLockedError);
+        writer->apply(WriteBatch().write("kv1.a", bigText(100'000)).write("kv1.b", "2"));
+    } // closing carries the log into the database file
+    auto& prefs = dynamic_cast<PrefsBackend&>(*reader);
+    EXPECT_FALSE(prefs.changedWhileRead());
+    EXPECT_THROW(reader->read("kv1.b"), StorageError);
+    EXPECT_TRUE(prefs.changedWhileRead());
 }
+
+#ifndef _WIN32
+// Another process holds the folder and saves the same number under two keys, one transaction
+// after another. Readers opened meanwhile see the two alike every time, and the writer never
+// waits for them.
+TEST(ReadOnlyPrefs, ASnapshotBesideAWritingProcessIsNeverAMix) {
+    TempFolder folder;
+    openPrefs(folder.path())->apply(WriteBatch().write("kv1.a", "0").write("kv1.b", "0"));
+    int progress[2];
+    ASSERT_EQ(::pipe(progress), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(progress[0]);
+        auto writer = PrefsBackend::open(folder.path());
+        for (int n = 1;; ++n) {
+            // Large enough that the log is carried into the database now and then.
+            const std::string text = std::to_string(n) + bigText(std::size_t(n % 7) * 20'000);
+            writer->apply(WriteBatch().write("kv1.a", text).write("kv1.b", text));
+            if (::write(progress[1], &n, sizeof n) != sizeof n)
+                ::_exit(0);
+        }
+    }
+    ::close(progress[1]);
+    // Ends the writer however the test ends.
+    struct Writer {
+        pid_t pid;
+        int progress;
+        void stop() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(std::exchange(pid, 0), nullptr, 0);
+                ::close(progress);
+            }
+        }
+        ~Writer() { stop(); }
+    } writer{child, progress[0]};
+    auto writes = [&] {
+        int n = 0;
+        EXPECT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+        return n;
+    };
+    writes(); // the writer has begun
+    // Readers until a few of the writer's states have been seen: it is never held up by them.
+    std::set<std::string> seen;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; (round < 40 || seen.size() < 3) && std::chrono::steady_clock::now() < end;
+         ++round) {
+        const auto reader = PrefsBackend::openReadOnly(folder.path());
+        const auto a = reader->read("kv1.a");
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        const auto b = reader->read("kv1.b");
+        ASSERT_TRUE(a && b);
+        ASSERT_EQ(*a, *b) << "round " << round;
+        seen.insert(*a);
+    }
+    writer.stop();
+    EXPECT_GE(seen.size(), 3u) << "the writer was held up";
+}
+#endif
 
 TEST(ReadOnlyPrefs, NoDataOrDataNotOursIsAFailure) {
     TempFolder folder;

@@ -148,6 +148,31 @@ inline std::set<std::string> recoveryCopies(const fs::path& folder) {
     return names;
 }
 
+// Every entry of a folder with its bytes and time of change, and the folder's own time.
+// SQLite's index file (-shm) counts by its presence alone: readers mark their reading in it.
+struct FolderState {
+    std::map<std::string, std::pair<std::string, fs::file_time_type>> entries;
+    fs::file_time_type changed;
+
+    explicit FolderState(const fs::path& folder) : changed(fs::last_write_time(folder)) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name.ends_with("-shm"))
+                entries[name] = {};
+            else
+                entries[name] = {fileBytes(entry.path()), fs::last_write_time(entry.path())};
+        }
+    }
+    bool operator==(const FolderState&) const = default;
+};
+
+inline std::string names(const FolderState& state) {
+    std::string text;
+    for (const auto& [name, entry] : state.entries)
+        text += name + " ";
+    return text;
+}
+
 inline std::unique_ptr<StorageBackend> openPrefs(const fs::path& folder) {
     std::string whyNot;
     auto backend = PrefsBackend::open(folder, &whyNot);

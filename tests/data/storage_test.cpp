@@ -312,6 +312,57 @@ TEST(PrefsBackendTest, OneHolderPerFolder) {
 #endif
 }
 
+// The hold rests on the database file: the lock file beside it may be removed, or the database
+// replaced by a new one, and a second holder is still refused. The refusal names the holder that
+// the lock file records.
+TEST(PrefsBackendTest, TheHoldCannotBeRemovedFromUnderItsHolder) {
+    struct Case {
+        const char* holder;
+        bool removeLockFile;
+        std::string refusal; // before the folder
+        std::string recorded;
+    };
+    const Case cases[] = {
+        {PrefsBackend::kProgramHolder, false,
+         "Korvane Pro is already running with this data folder: ", PrefsBackend::kProgramHolder},
+        {"korvane data import", false,
+         "Another program (korvane data import) holds this data folder: ", "korvane data import"},
+#ifndef _WIN32 // Windows keeps the name of a removed file that is open until it is closed
+        {PrefsBackend::kProgramHolder, true, "Another program holds this data folder: ", ""},
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.holder) + (c.removeLockFile ? ", lock file removed" : ""));
+        TempFolder folder;
+        auto holder = PrefsBackend::open(folder.path(), nullptr, c.holder);
+        holder->write("kv1.tanks", "[]");
+        if (c.removeLockFile)
+            fs::remove(folder.path() / PrefsBackend::kLockFile);
+        try {
+            auto second = PrefsBackend::open(folder.path());
+            second->write("kv1.tanks", "[\"second\"]");
+            ADD_FAILURE() << "a second holder was let in";
+        } catch (const StorageLockedError& refused) {
+            EXPECT_EQ(refused.what(), c.refusal + folder.path().string());
+            EXPECT_EQ(refused.holder(), c.recorded);
+        }
+        EXPECT_EQ(holder->read("kv1.tanks"), "[]");
+    }
+
+    // A damaged database is replaced by a new file at the first save; the hold moves with it.
+    TempFolder folder;
+    writeBytes(folder.path() / PrefsBackend::kDatabaseFile, "dip 1234 mm");
+    auto holder = PrefsBackend::open(folder.path());
+    ASSERT_TRUE(holder->replacesOnNextWrite());
+    holder->preserveCopy();
+    holder->write("kv1.tanks", "[]");
+    ASSERT_FALSE(holder->replacesOnNextWrite());
+#ifndef _WIN32
+    fs::remove(folder.path() / PrefsBackend::kLockFile);
+#endif
+    EXPECT_THROW(PrefsBackend::open(folder.path()), StorageLockedError);
+}
+
 TEST(PrefsBackendTest, UnusableLocationGivesAMemoryBackend) {
     struct Case {
         const char* name;

@@ -6,6 +6,7 @@
 #include "data/keys.h"
 #include "data/store.h"
 #include "reports/deliver.h"
+#include "support/unwritable_places.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/shell/home.h"
 #include "ui/shell/page_stack.h"
@@ -126,6 +127,43 @@ TEST_F(Startup, SecondCopyIsRefusedAndWritesNothing) {
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(running->read(std::string(keys::kSettings)), R"({"setupDone":true})");
 }
+
+TEST_F(Startup, AFolderHeldByAnotherProgramIsNotCalledASecondCopy) {
+    auto importing = PrefsBackend::open(folder, nullptr, "korvane data import");
+    EXPECT_EQ(openStore(folder), nullptr);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_EQ(told[0], heldByAnotherMessage("korvane data import", folder));
+    EXPECT_TRUE(told[0].startsWith("Another program (korvane data import) holds the data folder"))
+        << told[0].toStdString();
+}
+
+#ifndef _WIN32
+// An immutable folder (which root cannot write either) stands for a read-only medium.
+TEST_F(Startup, SavedDataThatCannotBeWrittenIsShownAndEveryChangeIsRefused) {
+    {
+        auto store = AppStore::open(PrefsBackend::open(folder));
+        store->updateSettings([](AppSettings& settings) { settings.setupDone = true; });
+    }
+    const test::Immutable readOnly(folder);
+    if (!readOnly.made())
+        GTEST_SKIP() << "this file system keeps no immutable flag";
+    const auto before = snapshot();
+
+    auto store = openStore(folder);
+    ASSERT_NE(store, nullptr);
+    EXPECT_EQ(told, QStringList{readOnlyMessage("The data folder is read-only", folder)});
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(folder.string())));
+    EXPECT_EQ(store->readOnlyReason(), "The data folder is read-only");
+    EXPECT_TRUE(store->settings().setupDone);
+    KorvaneApp window(*qApp, *store);
+    EXPECT_NE(window.gate()->home(), nullptr) << "the saved site must show, not the setup";
+
+    EXPECT_THROW(store->updateSettings([](AppSettings& settings) { settings.themeMode = "dark"; }),
+                 StorageError);
+    EXPECT_NE(store->settings().themeMode, "dark");
+    EXPECT_EQ(snapshot(), before);
+}
+#endif
 
 TEST(SavedNotice, NamesTheFileWhateverTheSeparators) {
     EXPECT_EQ(fileNameOfPath("C:\\Users\\ana\\Stock report.pdf"), "Stock report.pdf");
