@@ -62,21 +62,51 @@ protected:
 };
 
 // At 15 °C and 850 kg/m³ the WCF is 0.8489: 12,000 L are 10.187 MT, 11,500 L 9.762 MT, 11,000 L
-// 9.338 MT and 10,000 L 8.489 MT; at 16.5 °C the VCF falls below 1.
+// 9.338 MT and 10,000 L 8.489 MT. At 16.5 °C a smaller VCF and a larger WCF give 9.762 MT again.
 TEST_F(HistoryCommand, ListsEveryReadingWithItsVersionsAndTheDeletedOnes) {
     const std::string backup = site();
     const Outcome text = korvane({"history", "--backup", backup, "--tank", "Tank 1"});
     EXPECT_EQ(text.status, 0) << text.err;
     EXPECT_EQ(text.err, "");
-    EXPECT_EQ(text.out, "TEXT");
+    EXPECT_EQ(text.out, "Acme Power  \u00B7  North yard \u2014 tank \"Tank 1\": 2 readings, 1 "
+                        "corrected, 1 deleted reading\n"
+                        "\n"
+                        "Time               Dip mm  Temp \u00B0C  Density kg/m\u00B3  Volume L  "
+                        "Mass MT  State      Changed          Reason\n"
+                        "06-Mar-26 08:00       200    15.00          850.0    10,000    8.489  "
+                        "deleted    06-Mar-26 09:15  Wrong tank\n"
+                        "05-Mar-26 08:00       230    16.50          850.0    11,500    9.762  "
+                        "corrected  05-Mar-26 10:00\n"
+                        "  05-Mar-26 08:00     230    15.00          850.0    11,500    9.762  "
+                        "replaced   05-Mar-26 10:00\n"
+                        "  05-Mar-26 08:00     220    15.00          850.0    11,000    9.338  "
+                        "replaced   05-Mar-26 09:30  Dip taken again, \"settled\"\n"
+                        "04-Mar-26 08:00       240    15.00          850.0    12,000   10.187\n");
 
     const Outcome csv = korvane({"history", "--backup", backup, "--tank", "t1", "--csv"});
     EXPECT_EQ(csv.status, 0) << csv.err;
-    EXPECT_EQ(csv.out, "CSV");
+    EXPECT_EQ(
+        csv.out,
+        "reading_id,state,at,dip_mm,temp_c,density_kg_m3,volume_l,wcf_offset,mass_mt,tag,created,"
+        "edited,edit_reason,replaced,replace_reason\n"
+        "r6,deleted,2026-03-06T08:00:00.000,200,15,850,10000,0.0011,8.489,,2026-03-06T08:05:00.000,"
+        ",,2026-03-06T09:15:00.000,Wrong tank\n"
+        "r5,current,2026-03-05T08:00:00.000,230,16.5,850,11500,0.0011,9.762,,2026-03-05T08:05:00."
+        "000,2026-03-05T10:00:00.000,,,\n"
+        "r5,earlier,2026-03-05T08:00:00.000,230,15,850,11500,0.0011,9.762,,2026-03-05T08:05:00.000,"
+        "2026-03-05T09:30:00.000,\"Dip taken again, \"\"settled\"\"\",2026-03-05T10:00:00.000,\n"
+        "r5,earlier,2026-03-05T08:00:00.000,220,15,850,11000,0.0011,9.338,,2026-03-05T08:05:00.000,"
+        ",,2026-03-05T09:30:00.000,\"Dip taken again, \"\"settled\"\"\"\n"
+        "r4,current,2026-03-04T08:00:00.000,240,15,850,12000,0.0011,10.187,,2026-03-04T08:05:00."
+        "000,,,,\n");
 
     const Outcome empty = korvane({"history", "--backup", backup, "--tank", "Tank 2"});
     EXPECT_EQ(empty.status, 0) << empty.err;
-    EXPECT_EQ(empty.out, "EMPTY");
+    EXPECT_EQ(empty.out, "Acme Power  \u00B7  North yard \u2014 tank \"Tank 2\": 0 readings, 0 "
+                         "corrected, 0 deleted readings\n"
+                         "\n"
+                         "Time  Dip mm  Temp \u00B0C  Density kg/m\u00B3  Volume L  Mass MT  State "
+                         " Changed  Reason\n");
 }
 
 // The data folder gives what the backup gave, and exporting it gives back the backup, deleted
