@@ -201,7 +201,7 @@ TEST(Backup, ExportThenParseGivesTheSameData) {
     ASSERT_EQ(info.deletedReadings.at("at1").size(), 1u);
     EXPECT_EQ(info.deletedReadings.at("at1")[0], site.store->deletedReadingsOf("at1")[0]);
     EXPECT_EQ(info.deletedReadings.at("at1")[0].versions.size(), 2u);
-    EXPECT_NE(text.find(R"(},"deletedReadings":{"at1":[{"id":"ar3")"), std::string::npos);
+    EXPECT_NE(text.find(R"(],"deletedReadings":{"at1":[{"id":"ar3")"), std::string::npos);
 }
 
 TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
