@@ -28,6 +28,7 @@ protected:
         Plant plant = records::plant("p1", "Acme Power");
         plant.site = "North yard";
         store->savePlant(plant);
+        store->updateSettings([](AppSettings& s) { s.setupDone = true; });
         const auto chart = records::straightChart(10, 100, 5000);
         store->saveTank(records::tank("t1", "p1", "Tank 1", chart));
         store->saveTank(records::tank("t2", "p1", secondName, chart));
