@@ -1,8 +1,8 @@
 // The store on a large site: `korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000
 // readings and 64 MB of JSON, restored into a real database. Measures opening the store against
-// simdjson's bare parse of the same stored texts, a durable addReading on a tank with 7,300
-// readings, stockOn, the site's daily stock series and its consumption, exportBackup and
-// BackupInfo::parse, and the parse of a backup of many tanks.
+// simdjson's bare parse of the same stored texts, a durable addReading and a durable correction
+// on a tank with 7,300 readings, stockOn, the site's daily stock series and its consumption,
+// exportBackup and BackupInfo::parse, and the parse of a backup of many tanks.
 //
 // `store_bench --peak-memory` instead opens the store once and prints the process's peak
 // resident memory with everything loaded.
@@ -109,6 +109,27 @@ void BM_addReadingDurable(benchmark::State& state) {
     state.counters["tank readings"] = static_cast<double>(store->readingsOf(s.busiestTank).size());
 }
 BENCHMARK(BM_addReadingDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A correction, as the reading editor saves one: each iteration corrects another of the busiest
+// tank's readings, newest first.
+void BM_updateReadingDurable(benchmark::State& state) {
+    const Site& s = site();
+    auto store = AppStore::open(PrefsBackend::open(s.folder));
+    const std::vector<const Reading*> newestFirst = store->readingsOf(s.busiestTank);
+    std::vector<std::string> ids;
+    for (const Reading* reading : newestFirst)
+        ids.push_back(reading->id);
+    std::size_t n = 0;
+    for (auto _ : state) {
+        Reading reading = *store->readingById(s.busiestTank, ids[n++ % ids.size()]);
+        reading.temp += 0.5;
+        reading.editedAt = Clock::now();
+        reading.editReason = "Thermometer replaced; reading repeated";
+        store->updateReading(reading);
+    }
+    state.counters["tank readings"] = static_cast<double>(ids.size());
+}
+BENCHMARK(BM_updateReadingDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_stockOn(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));

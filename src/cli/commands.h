@@ -13,6 +13,7 @@ int runCalc(Args args);
 int runChart(Args args);
 int runData(Args args);
 int runDemo(Args args);
+int runHistory(Args args);
 int runReport(Args args);
 int runStock(Args args);
 int runTable(Args args);

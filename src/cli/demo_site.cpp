@@ -527,6 +527,8 @@ private:
     double equilibrium(std::int64_t day) const;
     double temperatureAt(Wall wall, std::int64_t day, double offset);
     Reading makeReading(Wall at, Wall savedAt, double stock, double temperature, double density15);
+    // The reading as it was saved before the correction that `reason` tells of.
+    Reading beforeCorrection(const Reading& corrected, std::size_t reason) const;
     std::optional<Operation> plan(std::int64_t day);
     void finishOperation(Operation& operation, std::int64_t day);
 
@@ -598,6 +600,39 @@ Reading TankSimulation::makeReading(Wall at, Wall savedAt, double stock, double 
     reading.dens = roundHalfUp(density15 * factor + 0.25 * random_.normal(), 1);
     reading.wcfOff = kDefaultWcfOffset;
     reading.createdAt = toDateTime(savedAt);
+    return reading;
+}
+
+Reading TankSimulation::beforeCorrection(const Reading& corrected, std::size_t reason) const {
+    Reading reading = corrected;
+    reading.editedAt.reset();
+    reading.editReason.clear();
+    const auto dipAt = [&](double dip) {
+        dip = std::clamp(dip, model_.chart.minDip(), model_.chart.maxDip());
+        reading.dip = static_cast<std::int64_t>(dip);
+        reading.vol = model_.chart.volumeAt(dip).volume.value_or(0);
+    };
+    switch (reason) {
+    case 0: // taken again after the oil settled
+        dipAt(static_cast<double>(corrected.dip + 4));
+        break;
+    case 1: { // two digits swapped: 851.2 was typed 815.2
+        const auto whole = static_cast<std::int64_t>(corrected.dens);
+        const std::int64_t tens = whole / 10 % 10;
+        const std::int64_t units = whole % 10;
+        reading.dens = corrected.dens + static_cast<double>((units - tens) * 9);
+        break;
+    }
+    case 2: // the other tank's temperature
+        reading.temp = corrected.temp + 6.5;
+        break;
+    case 3: // the old thermometer
+        reading.temp = corrected.temp + 2;
+        break;
+    default: // centimetres
+        dipAt(std::round(static_cast<double>(corrected.dip) / 10));
+        break;
+    }
     return reading;
 }
 
@@ -714,8 +749,18 @@ void TankSimulation::simulateDay(std::int64_t day, std::vector<DayReading>& read
         if (random_.chance(0.004)) {
             const Wall editedAt = savedAt + minutes(random_.uniform(20, 30 * 60));
             if (editedAt < clock_.lastEvent) {
+                const std::string_view reason = random_.pick(kCorrectionReasons);
+                const auto which = static_cast<std::size_t>(
+                    std::find(kCorrectionReasons.begin(), kCorrectionReasons.end(), reason) -
+                    kCorrectionReasons.begin());
+                // What the correction replaced is kept with it, as the store keeps it.
+                ReadingVersion was;
+                was.reading = beforeCorrection(reading, which);
+                was.replacedAt = toDateTime(editedAt);
+                was.reason = std::string(reason);
+                reading.versions.push_back(std::move(was));
                 reading.editedAt = toDateTime(editedAt);
-                reading.editReason = random_.pick(kCorrectionReasons);
+                reading.editReason = std::string(reason);
             }
         }
         readings.push_back({savedAt, std::move(reading)});

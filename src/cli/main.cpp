@@ -44,6 +44,7 @@ constexpr std::array kCommands = {
     Command{"chart", "check a tank calibration chart file", runChart},
     Command{"data", "import a backup into the program's data, or export one", runData},
     Command{"demo", "write the backup of a realistic demo site", runDemo},
+    Command{"history", "every reading of a tank with its corrections and deletions", runHistory},
 #ifdef KORVANE_WITH_REPORTS
     Command{"report", "make the daily stock or a receipt report from a backup", runReport},
 #endif

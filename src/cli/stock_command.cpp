@@ -2,10 +2,9 @@
 // scheduled jobs that watch it. The figures are the store's own stock of the day, so they are the
 // ones the stock screen and the daily report show; nothing here needs a display or Qt.
 
-#include "cli/backup_file.h"
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/data_folder.h"
+#include "cli/store_source.h"
 #include "data/format.h"
 #include "data/storage.h"
 #include "data/store.h"
@@ -223,21 +222,6 @@ void appendCsv(std::string& out, const std::vector<Line>& lines) {
     }
 }
 
-std::unique_ptr<AppStore> openSource(const ParsedArgs& parsed) {
-    const auto backup = parsed.last("--backup");
-    const auto folder = parsed.last("--data-dir");
-    if (backup.has_value() == folder.has_value())
-        throw UsageError("give one of --backup FILE and --data-dir DIR");
-    if (folder) {
-        if (folder->empty())
-            throw UsageError("--data-dir needs a folder");
-        return openStoreForReading(std::filesystem::path(std::string(*folder)));
-    }
-    auto store = AppStore::open(std::make_unique<MemoryBackend>());
-    store->restoreBackup(readBackupFile(std::string(*backup)));
-    return store;
-}
-
 } // namespace
 
 int runStock(Args args) {
@@ -248,7 +232,7 @@ int runStock(Args args) {
         throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
     // The day first: a bad date must not wait for a large backup to be read.
     const DateTime day = parsed.last("--date") ? dayArgument(*parsed.last("--date")) : Clock::now();
-    const std::unique_ptr<AppStore> store = openSource(parsed);
+    const std::unique_ptr<AppStore> store = openStoreSource(parsed);
 
     const PlantStock stock = store->stockOn(day);
     const SiteConsumption consumption = siteConsumption(*store, day);

@@ -204,6 +204,19 @@ BackupInfo BackupInfo::parse(std::string_view text) {
             list = std::move(found->second->readings);
         }
         info.receipts = recordsOrEmpty<Receipt>(data, "receipts");
+        // Like the reading lists: one per tank of the backup, any others passed over.
+        simdjson::dom::parser deletedParser;
+        const json::Object deleted =
+            objectOrEmpty(data, "deletedReadings", deletedParser).get_object().value();
+        if (deleted.size() > 0) {
+            for (const auto& tank : info.tanks) {
+                json::Element list;
+                if (info.deletedReadings.contains(tank.id) || !member(deleted, tank.id, list))
+                    continue;
+                if (auto records = json::records<Reading>(list, tank.id); !records.empty())
+                    info.deletedReadings[tank.id] = std::move(records);
+            }
+        }
         return info;
     } catch (const std::exception&) {
         throw BackupFormatError(kDamaged);
@@ -235,6 +248,18 @@ std::string AppStore::backupDocument(const DateTime& created) const {
     out.endObject();
     out.key("receipts");
     writeRecords(out, receipts_);
+    // Only when there are some, so that a site without deletions has the same document as ever.
+    if (std::any_of(tanks_.begin(), tanks_.end(),
+                    [&](const Tank& tank) { return deletedReadings_.contains(tank.id); })) {
+        out.key("deletedReadings").beginObject();
+        for (const auto& tank : tanks_) {
+            if (const auto it = deletedReadings_.find(tank.id); it != deletedReadings_.end()) {
+                out.key(tank.id);
+                writeRecords(out, it->second);
+            }
+        }
+        out.endObject();
+    }
     out.endObject();
     out.endObject();
     return out.take();
@@ -261,6 +286,9 @@ AppStore::Replacement AppStore::replacementBy(BackupInfo info) const {
         const auto it = info.readings.find(tank.id);
         next.readings[tank.id] =
             it == info.readings.end() ? std::vector<Reading>{} : std::move(it->second);
+        if (auto deleted = info.deletedReadings.find(tank.id);
+            deleted != info.deletedReadings.end() && !deleted->second.empty())
+            next.deletedReadings[tank.id] = std::move(deleted->second);
     }
 
     if (!next.plants.empty() &&
@@ -278,6 +306,11 @@ AppStore::Replacement AppStore::replacementBy(BackupInfo info) const {
             next.batch.remove(keys::readings(tank.id));
     for (const auto& tank : next.tanks)
         next.batch.write(keys::readings(tank.id), recordsJson(next.readings.at(tank.id)));
+    for (const auto& [tankId, list] : deletedReadings_)
+        if (!next.deletedReadings.contains(tankId))
+            next.batch.remove(keys::deleted(tankId));
+    for (const auto& [tankId, list] : next.deletedReadings)
+        next.batch.write(keys::deleted(tankId), recordsJson(list));
     return next;
 }
 
@@ -314,6 +347,7 @@ void AppStore::adopt(Replacement& replacement) {
     plants_.swap(replacement.plants);
     tanks_.swap(replacement.tanks);
     readings_.swap(replacement.readings);
+    deletedReadings_.swap(replacement.deletedReadings);
     receipts_.swap(replacement.receipts);
     std::swap(lastRestoreAt_, replacement.lastRestoreAt);
     readingTimes_.clear();

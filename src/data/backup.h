@@ -27,6 +27,9 @@ struct BackupInfo {
     std::vector<Plant> plants;
     std::vector<Tank> tanks;
     std::map<std::string, std::vector<Reading>> readings; // one entry for every tank
+    // Only for tanks of `tanks` that have some. In the document they are a member of their own,
+    // "deletedReadings", which a reader that does not know it passes over.
+    std::map<std::string, std::vector<Reading>> deletedReadings;
     std::vector<Receipt> receipts;
 
     std::string company() const { return plants.empty() ? std::string() : plants.front().name; }

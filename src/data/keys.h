@@ -12,9 +12,18 @@ inline constexpr std::string_view kTanks = "kv1.tanks";
 inline constexpr std::string_view kReceipts = "kv1.receipts";
 inline constexpr std::string_view kSafety = "kv1.safety";
 inline constexpr std::string_view kReadingsPrefix = "kv1.readings.";
+// A tank's deleted readings, apart from its readings: a program that does not know them must
+// not take them for readings.
+inline constexpr std::string_view kDeletedPrefix = "kv1.deleted.";
 
 inline std::string readings(std::string_view tankId) {
     std::string key(kReadingsPrefix);
+    key += tankId;
+    return key;
+}
+
+inline std::string deleted(std::string_view tankId) {
+    std::string key(kDeletedPrefix);
     key += tankId;
     return key;
 }

@@ -372,26 +372,80 @@ Tank Tank::fromJson(const simdjson::dom::element& element) {
 
 // ---- Reading ----------------------------------------------------------------------------------
 
-void Reading::toJson(JsonWriter& out) const {
-    out.beginObject();
-    out.key(JsonKey("id")).value(id);
-    out.key(JsonKey("tankId")).value(tankId);
-    out.key(JsonKey("at")).value(at);
-    out.key(JsonKey("dip")).value(dip);
-    out.key(JsonKey("temp")).value(temp);
-    out.key(JsonKey("dens")).value(dens);
-    out.key(JsonKey("vol")).value(vol);
-    out.key(JsonKey("wcfOff")).value(wcfOff);
-    out.key(JsonKey("created")).value(createdAt);
-    out.key(JsonKey("edited"));
-    optionalValue(out, editedAt);
-    out.key(JsonKey("reason")).value(editReason);
-    out.key(JsonKey("tag")).value(tag);
-    out.endObject();
+ReadingVersions::ReadingVersions() noexcept = default;
+ReadingVersions::~ReadingVersions() = default;
+ReadingVersions::ReadingVersions(ReadingVersions&& other) noexcept = default;
+ReadingVersions& ReadingVersions::operator=(ReadingVersions&& other) noexcept = default;
+
+ReadingVersions::ReadingVersions(const ReadingVersions& other)
+    : list_(other.list_ ? std::make_unique<std::vector<ReadingVersion>>(*other.list_) : nullptr) {}
+
+ReadingVersions& ReadingVersions::operator=(const ReadingVersions& other) {
+    if (this != &other)
+        list_ = other.list_ ? std::make_unique<std::vector<ReadingVersion>>(*other.list_) : nullptr;
+    return *this;
 }
 
-Reading Reading::fromJson(const simdjson::dom::element& element) {
-    constexpr std::string_view kRecord = "Reading";
+std::size_t ReadingVersions::size() const {
+    return list_ ? list_->size() : 0;
+}
+
+std::span<const ReadingVersion> ReadingVersions::all() const {
+    if (!list_)
+        return {};
+    return *list_;
+}
+
+const ReadingVersion& ReadingVersions::back() const {
+    return list_->back();
+}
+
+void ReadingVersions::push_back(ReadingVersion version) {
+    if (!list_)
+        list_ = std::make_unique<std::vector<ReadingVersion>>();
+    list_->push_back(std::move(version));
+}
+
+bool ReadingVersions::operator==(const ReadingVersions& other) const {
+    if (!list_ || !other.list_)
+        return !list_ && !other.list_;
+    return *list_ == *other.list_;
+}
+
+std::size_t Reading::corrections() const {
+    std::size_t count = 0;
+    for (const ReadingVersion& version : versions.all())
+        count += version.deleted ? 0 : 1;
+    const Reading& oldest = versions.empty() ? *this : versions.all().front().reading;
+    return count + (oldest.editedAt ? 1 : 0);
+}
+
+bool Reading::deleted() const {
+    return !versions.empty() && versions.back().deleted;
+}
+
+namespace {
+
+// The keys of a reading, without its versions: a version writes the same and adds its own.
+void writeReadingFields(JsonWriter& out, const Reading& reading) {
+    out.key(JsonKey("id")).value(reading.id);
+    out.key(JsonKey("tankId")).value(reading.tankId);
+    out.key(JsonKey("at")).value(reading.at);
+    out.key(JsonKey("dip")).value(reading.dip);
+    out.key(JsonKey("temp")).value(reading.temp);
+    out.key(JsonKey("dens")).value(reading.dens);
+    out.key(JsonKey("vol")).value(reading.vol);
+    out.key(JsonKey("wcfOff")).value(reading.wcfOff);
+    out.key(JsonKey("created")).value(reading.createdAt);
+    out.key(JsonKey("edited"));
+    optionalValue(out, reading.editedAt);
+    out.key(JsonKey("reason")).value(reading.editReason);
+    out.key(JsonKey("tag")).value(reading.tag);
+}
+
+// Reads a reading, or with `version` given the reading of a version and the version's own keys.
+Reading readReading(const simdjson::dom::element& element, ReadingVersion* version) {
+    const std::string_view kRecord = version ? "ReadingVersion" : "Reading";
     enum Key {
         kId,
         kTankId,
@@ -404,17 +458,22 @@ Reading Reading::fromJson(const simdjson::dom::element& element) {
         kCreated,
         kEdited,
         kReason,
-        kTag
+        kTag,
+        kVersions,
+        kReplaced,
+        kReplaceReason,
+        kDeleted
     };
     // In the order toJson writes them; Key names their positions.
-    static constexpr std::array<std::string_view, 12> kKeys = {
-        "id",  "tankId", "at",      "dip",    "temp",   "dens",
-        "vol", "wcfOff", "created", "edited", "reason", "tag"};
+    static constexpr std::array<std::string_view, 16> kKeys = {
+        "id",      "tankId", "at",     "dip", "temp",     "dens",     "vol",           "wcfOff",
+        "created", "edited", "reason", "tag", "versions", "replaced", "replaceReason", "deleted"};
 
     Reading reading = blank<Reading>();
     bool hasId = false;
     std::optional<DateTime> at;
     std::optional<DateTime> created;
+    std::optional<DateTime> replaced;
     KeyMatcher keys(kKeys);
     for (const auto field : json::object(element, {kRecord, {}})) {
         const json::Where where{kRecord, field.key};
@@ -456,6 +515,25 @@ Reading Reading::fromJson(const simdjson::dom::element& element) {
         case kTag:
             json::text(field.value, where, reading.tag);
             break;
+        case kVersions:
+            // Null counts as none. A version has no versions of its own.
+            if (!version && !field.value.is_null()) {
+                for (const json::Element item : json::array(field.value, where))
+                    reading.versions.push_back(ReadingVersion::fromJson(item));
+            }
+            break;
+        case kReplaced:
+            if (version)
+                replaced = json::time(field.value, where);
+            break;
+        case kReplaceReason:
+            if (version)
+                json::text(field.value, where, version->reason);
+            break;
+        case kDeleted:
+            if (version)
+                version->deleted = json::flag(field.value, where);
+            break;
         default: // a key of a later version
             break;
         }
@@ -463,7 +541,42 @@ Reading Reading::fromJson(const simdjson::dom::element& element) {
     requireId(hasId, kRecord);
     reading.at = at ? *at : DateTime::local(2000, 1, 1);
     reading.createdAt = created ? *created : Clock::now();
+    if (version)
+        version->replacedAt = replaced ? *replaced : reading.createdAt;
     return reading;
+}
+
+} // namespace
+
+void Reading::toJson(JsonWriter& out) const {
+    out.beginObject();
+    writeReadingFields(out, *this);
+    if (!versions.empty()) {
+        out.key(JsonKey("versions")).beginArray();
+        for (const ReadingVersion& version : versions.all())
+            version.toJson(out);
+        out.endArray();
+    }
+    out.endObject();
+}
+
+Reading Reading::fromJson(const simdjson::dom::element& element) {
+    return readReading(element, nullptr);
+}
+
+void ReadingVersion::toJson(JsonWriter& out) const {
+    out.beginObject();
+    writeReadingFields(out, reading);
+    out.key(JsonKey("replaced")).value(replacedAt);
+    out.key(JsonKey("replaceReason")).value(reason);
+    out.key(JsonKey("deleted")).value(deleted);
+    out.endObject();
+}
+
+ReadingVersion ReadingVersion::fromJson(const simdjson::dom::element& element) {
+    ReadingVersion version;
+    version.reading = readReading(element, &version);
+    return version;
 }
 
 // ---- Receipt ----------------------------------------------------------------------------------

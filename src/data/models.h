@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,31 @@ struct Tank {
 inline constexpr std::string_view kTagReceiptBefore = "receipt-before";
 inline constexpr std::string_view kTagReceiptAfter = "receipt-after";
 
+struct ReadingVersion;
+
+// The earlier versions of a reading, oldest first. Few readings are ever corrected, and a large
+// site holds some hundred thousand of them: an empty list costs one pointer. Copies are deep.
+class ReadingVersions {
+public:
+    ReadingVersions() noexcept;
+    ~ReadingVersions();
+    ReadingVersions(const ReadingVersions& other);
+    ReadingVersions(ReadingVersions&& other) noexcept;
+    ReadingVersions& operator=(const ReadingVersions& other);
+    ReadingVersions& operator=(ReadingVersions&& other) noexcept;
+
+    bool empty() const { return !list_; }
+    std::size_t size() const;
+    std::span<const ReadingVersion> all() const;
+    const ReadingVersion& back() const;
+    void push_back(ReadingVersion version);
+
+    bool operator==(const ReadingVersions& other) const;
+
+private:
+    std::unique_ptr<std::vector<ReadingVersion>> list_; // never an empty vector
+};
+
 struct Reading {
     std::string id;
     std::string tankId;
@@ -107,11 +134,38 @@ struct Reading {
     std::optional<DateTime> editedAt;
     std::string editReason;
     std::string tag; // "", kTagReceiptBefore or kTagReceiptAfter
+    // What the reading held before each of its corrections and, for a deleted reading, last the
+    // state it was deleted in. Only the store adds to it; nothing ever changes or removes one.
+    ReadingVersions versions;
 
+    // How many times the reading was corrected, as far as is known: its kept versions, and one
+    // more when its oldest known state was itself a correction (one made before versions were
+    // kept).
+    std::size_t corrections() const;
+    // A deleted reading keeps its place in the store's deleted readings only.
+    bool deleted() const;
+
+    // "versions" is written only when there are some, so that a reading without them has the
+    // same form as ever.
     void toJson(JsonWriter& out) const;
     static Reading fromJson(const simdjson::dom::element& json);
 
     bool operator==(const Reading&) const = default;
+};
+
+// One earlier state of a reading: the reading with all its fields as it was (without versions of
+// its own), when it stopped being in force and the reason given. In JSON, the reading's keys
+// followed by "replaced", "replaceReason" and "deleted".
+struct ReadingVersion {
+    Reading reading;
+    DateTime replacedAt; // when a correction replaced it, or it was deleted
+    std::string reason;  // the reason given for that
+    bool deleted = false;
+
+    void toJson(JsonWriter& out) const;
+    static ReadingVersion fromJson(const simdjson::dom::element& json);
+
+    bool operator==(const ReadingVersion&) const = default;
 };
 
 struct Receipt {

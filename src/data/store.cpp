@@ -95,6 +95,14 @@ void AppStore::loadAll() {
         load(std::string(keys::kReceipts), [&](json::Element root) {
             append(receipts_, json::records<Receipt>(root, keys::kReceipts));
         });
+        // After everything in use: damage here leaves the stock and the receipts whole.
+        for (const auto& tank : tanks_) {
+            const std::string key = keys::deleted(tank.id);
+            load(key, [&](json::Element root) {
+                if (auto list = json::records<Reading>(root, key); !list.empty())
+                    deletedReadings_[tank.id] = std::move(list);
+            });
+        }
         if (const auto text = backend_->read(std::string(keys::kSafety))) {
             try {
                 lastRestoreAt_ = BackupInfo::parse(*text).created;
@@ -162,6 +170,8 @@ void AppStore::commit(const WriteBatch& batch) {
         .write(std::string(keys::kReceipts), recordsJson(receipts_));
     for (const auto& [tankId, list] : readings_)
         whole.write(keys::readings(tankId), recordsJson(list));
+    for (const auto& [tankId, list] : deletedReadings_)
+        whole.write(keys::deleted(tankId), recordsJson(list));
     whole.changes.insert(whole.changes.end(), batch.changes.begin(), batch.changes.end());
     backend_->apply(whole);
 }
@@ -185,6 +195,13 @@ const std::vector<std::int64_t>& AppStore::readingTimes(const std::string& tankI
 std::string AppStore::readingsText(const std::string& tankId) const {
     const auto it = readings_.find(tankId);
     if (it == readings_.end())
+        return "[]";
+    return recordsJson(it->second);
+}
+
+std::string AppStore::deletedText(const std::string& tankId) const {
+    const auto it = deletedReadings_.find(tankId);
+    if (it == deletedReadings_.end())
         return "[]";
     return recordsJson(it->second);
 }
@@ -264,6 +281,13 @@ const Reading* AppStore::latestReading(const std::string& tankId,
 const Reading* AppStore::readingById(const std::string& tankId, const std::string& id) const {
     const auto it = readings_.find(tankId);
     return it == readings_.end() ? nullptr : findById(it->second, id);
+}
+
+std::span<const Reading> AppStore::deletedReadingsOf(const std::string& tankId) const {
+    const auto it = deletedReadings_.find(tankId);
+    if (it == deletedReadings_.end())
+        return {};
+    return it->second;
 }
 
 const Receipt* AppStore::receiptOfReading(const Reading& reading) const {
@@ -444,6 +468,18 @@ std::optional<std::pair<std::size_t, Record>> replacedBy(const std::vector<Recor
     return std::pair{static_cast<std::size_t>(existing - records.data()), *existing};
 }
 
+// The reading as a version of itself: its fields, without its versions.
+ReadingVersion versionOf(const Reading& reading, const DateTime& replacedAt, std::string reason,
+                         bool deleted) {
+    ReadingVersion version;
+    version.reading = reading;
+    version.reading.versions = {};
+    version.replacedAt = replacedAt;
+    version.reason = std::move(reason);
+    version.deleted = deleted;
+    return version;
+}
+
 template <class Record>
 void undoReplaceOrAppend(std::vector<Record>& records,
                          std::optional<std::pair<std::size_t, Record>>& old) {
@@ -531,6 +567,12 @@ void AppStore::deleteTank(const std::string& tankId) {
         readings_.erase(it);
     }
     readingTimes_.erase(id);
+    // The tank goes with all it held: its deleted readings too.
+    std::optional<std::vector<Reading>> removedDeleted;
+    if (const auto it = deletedReadings_.find(id); it != deletedReadings_.end()) {
+        removedDeleted = std::move(it->second);
+        deletedReadings_.erase(it);
+    }
     auto removedReceipts = removeWhere(receipts_, [&](const Receipt& r) { return r.tankId == id; });
     announce();
     WriteBatch batch;
@@ -538,10 +580,14 @@ void AppStore::deleteTank(const std::string& tankId) {
     if (!removedReceipts.empty())
         batch.write(std::string(keys::kReceipts), recordsJson(receipts_));
     batch.remove(keys::readings(id));
+    if (removedDeleted)
+        batch.remove(keys::deleted(id));
     commitOrUndo(batch, [&] {
         putBack(tanks_, removedTanks);
         if (removedList)
             readingList(id) = std::move(*removedList);
+        if (removedDeleted)
+            deletedReadings_[id] = std::move(*removedDeleted);
         putBack(receipts_, removedReceipts);
     });
 }
@@ -562,8 +608,16 @@ void AppStore::updateReading(const Reading& reading) {
     const bool hadList = readings_.contains(tankId);
     auto& list = readingList(tankId);
     auto old = replacedBy(list, reading.id);
-    if (old)
-        list[old->first] = reading;
+    if (old) {
+        Reading updated = reading; // `reading` may be the stored one itself
+        updated.versions = old->second.versions;
+        // What it replaces becomes its newest version, unless nothing changes at all.
+        if (!(updated == old->second)) {
+            updated.versions.push_back(versionOf(
+                old->second, reading.editedAt.value_or(Clock::now()), reading.editReason, false));
+        }
+        list[old->first] = std::move(updated);
+    }
     announce();
     commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
         if (old)
@@ -572,13 +626,34 @@ void AppStore::updateReading(const Reading& reading) {
     });
 }
 
-void AppStore::deleteReading(const Reading& reading) {
+void AppStore::deleteReading(const Reading& reading, const std::string& reason) {
     const std::string id = reading.id; // `reading` may be one of the list's own elements
     const std::string tankId = reading.tankId;
     const bool hadList = readings_.contains(tankId);
     auto removed = removeWhere(readingList(tankId), [&](const Reading& r) { return r.id == id; });
+    // Each goes to the tank's deleted readings, in the state it was deleted in.
+    const bool hadDeleted = deletedReadings_.contains(tankId);
+    if (!removed.empty()) {
+        auto& deleted = deletedReadings_[tankId];
+        const DateTime now = Clock::now();
+        for (const auto& entry : removed) {
+            Reading kept = entry.second;
+            kept.versions.push_back(versionOf(entry.second, now, reason, true));
+            deleted.push_back(std::move(kept));
+        }
+    }
     announce();
-    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+    WriteBatch batch;
+    batch.write(keys::readings(tankId), readingsText(tankId));
+    if (!removed.empty())
+        batch.write(keys::deleted(tankId), deletedText(tankId));
+    commitOrUndo(batch, [&] {
+        if (!removed.empty()) {
+            auto& deleted = deletedReadings_[tankId];
+            deleted.resize(deleted.size() - removed.size());
+            if (!hadDeleted)
+                deletedReadings_.erase(tankId);
+        }
         putBack(readingList(tankId), removed);
         forgetNewList(tankId, hadList);
     });
@@ -601,6 +676,10 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
 
     replaceOrAppend(list, before);
     replaceOrAppend(list, after);
+    // A receipt saved again brings its readings as it was given them: what they replaced in
+    // the past stays with them all the same.
+    for (const auto& [index, old] : oldReadings)
+        list[index].versions = old.versions;
     if (Reading* stored = findById(list, before.id); stored && stored->tag.empty())
         stored->tag = kTagReceiptBefore;
     if (Reading* stored = findById(list, after.id))

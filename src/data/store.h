@@ -71,6 +71,9 @@ public:
     const Reading* latestReading(const std::string& tankId,
                                  std::optional<DateTime> at = std::nullopt) const;
     const Reading* readingById(const std::string& tankId, const std::string& id) const;
+    // The tank's deleted readings, in the order they were deleted; each ends its versions with
+    // the state it was deleted in.
+    std::span<const Reading> deletedReadingsOf(const std::string& tankId) const;
     const Receipt* receiptOfReading(const Reading& reading) const;
     const Receipt* receiptById(const std::string& id) const;
     std::optional<ReceiptResult> receiptResult(const Receipt& receipt) const;
@@ -89,8 +92,13 @@ public:
     void saveTank(const Tank& tank);
     void deleteTank(const std::string& id);
     void addReading(const Reading& reading);
+    // A correction: the stored reading with the same id becomes the newest of its versions,
+    // replaced at `reading.editedAt` (now, without one) for `reading.editReason`. The versions
+    // that `reading` carries are not used: the stored ones are kept.
     void updateReading(const Reading& reading);
-    void deleteReading(const Reading& reading);
+    // The reading leaves its tank's readings for the tank's deleted readings, its state kept as
+    // a version marked deleted, now, for `reason`.
+    void deleteReading(const Reading& reading, const std::string& reason = {});
     void saveReceipt(const Receipt& receipt, const Reading& after, const Reading& before);
     void deleteReceipt(const Receipt& receipt);
     void updateSettings(const std::function<void(AppSettings&)>& change);
@@ -108,7 +116,8 @@ public:
         AppSettings settings;
         std::vector<Plant> plants;
         std::vector<Tank> tanks;
-        std::map<std::string, std::vector<Reading>> readings; // one entry for every tank
+        std::map<std::string, std::vector<Reading>> readings;        // one entry for every tank
+        std::map<std::string, std::vector<Reading>> deletedReadings; // tanks that have some
         std::vector<Receipt> receipts;
         std::optional<DateTime> lastRestoreAt;
         WriteBatch batch;
@@ -152,6 +161,7 @@ private:
     Replacement replacementBy(BackupInfo info) const;
     std::string backupDocument(const DateTime& created) const;
     std::string readingsText(const std::string& tankId) const;
+    std::string deletedText(const std::string& tankId) const;
     // A tank's reading list for changing; forgets the tank's cached reading times.
     std::vector<Reading>& readingList(const std::string& tankId);
     const std::vector<std::int64_t>& readingTimes(const std::string& tankId) const;
@@ -166,6 +176,8 @@ private:
     // site, a few megabytes instead of tens). Built on first use, dropped whenever the tank's
     // list changes.
     mutable std::map<std::string, std::vector<std::int64_t>> readingTimes_;
+    // Only tanks that have deleted readings have an entry (and a stored key).
+    std::map<std::string, std::vector<Reading>> deletedReadings_;
     std::vector<Receipt> receipts_;
     std::optional<DateTime> lastRestoreAt_;
     std::optional<LoadProblem> loadProblem_;

@@ -251,6 +251,7 @@ TEST_F(Cli, EveryCommandHasHelp) {
         {"data", "export", "--help"},
         {"demo", "--help"},
         {"stock", "--date", "x", "--help"},
+        {"history", "--tank", "x", "--help"},
     };
     for (const auto& args : cases) {
         const Outcome run = korvane(args);

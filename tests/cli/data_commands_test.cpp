@@ -157,6 +157,21 @@ TEST_F(DataCommands, DemoSiteIsOneConsistentSiteThatTheProgramCanUse) {
                 ++corrected;
                 EXPECT_GT(*r.editedAt, r.createdAt);
                 EXPECT_FALSE(r.editReason.empty());
+                // What the correction replaced is kept with it, as the store keeps it.
+                ASSERT_EQ(r.versions.size(), 1u) << r.id;
+                const ReadingVersion& was = r.versions.all()[0];
+                EXPECT_EQ(was.replacedAt, *r.editedAt);
+                EXPECT_EQ(was.reason, r.editReason);
+                EXPECT_FALSE(was.reading.editedAt);
+                EXPECT_EQ(was.reading.vol,
+                          tankChart.volumeAt(static_cast<double>(was.reading.dip)).volume);
+                Reading before = was.reading;
+                before.editedAt = r.editedAt;
+                before.editReason = r.editReason;
+                before.versions = r.versions;
+                EXPECT_NE(before, r) << r.id; // something was changed
+            } else {
+                EXPECT_TRUE(r.versions.empty()) << r.id;
             }
         }
     }

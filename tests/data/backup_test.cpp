@@ -77,6 +77,15 @@ TEST(BackupInfo, RefusesWhatItCannotRestore) {
         {R"({"format":"korvane-backup","version":1,"data":{"tanks":[{"id":"t"}],
             "readings":{"t":[{"id":"r","dip":100000000000000000000000}]}}})",
          kDamaged}, // a dip is a whole number of millimetres
+        // Deleted readings: like the reading lists, one per tank of the backup.
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"deletedReadings":[]}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],
+            "deletedReadings":{"t":[{"id":"r","versions":[{"id":7}]}]}}})",
+         kDamaged},
+        {R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],
+            "deletedReadings":{"other":[{"id":7}],"t":null}}})",
+         ""},
         // Lists of tanks that the backup does not have are ignored, but must still be JSON.
         {R"({"format":"korvane-backup","data":{"readings":{"x":{"id":5}}}})", ""},
         {R"({"format":"korvane-backup","data":{"readings":{"x":[1,]}}})", kNotABackup},
@@ -114,6 +123,7 @@ TEST(BackupInfo, ReadsEveryPartAndIgnoresReadingsOfUnknownTanks) {
     EXPECT_EQ(info.readings.size(), 2u); // an entry for every tank, none for "gone"
     EXPECT_TRUE(info.readings.at("t2").empty());
     EXPECT_TRUE(info.receipts.empty());
+    EXPECT_TRUE(info.deletedReadings.empty()); // a backup from before deleted readings were kept
     EXPECT_FALSE(info.settings.setupDone);
 }
 
@@ -134,7 +144,8 @@ Reading reading(std::string id, std::string tankId, int hour) {
                             DateTime::local(2024, 1, 1, hour, 0, 0, 123456), 1234.5, 991.3, 0);
 }
 
-// A site with two plants, two tanks (one without readings), readings and a receipt.
+// A site with two plants, two tanks (one without readings), readings and a receipt, and a
+// reading that was corrected and then deleted.
 void fill(AppStore& store, const std::string& prefix) {
     const Plant plant = records::plant(prefix + "p", prefix + " Company");
     store.savePlant(plant);
@@ -148,6 +159,13 @@ void fill(AppStore& store, const std::string& prefix) {
     Receipt receipt = records::receipt(prefix + "rc", plant.id, prefix + "t1", before.id, after.id);
     receipt.supplierMt = 12.5;
     store.saveReceipt(receipt, after, before);
+    Reading round = reading(prefix + "r3", prefix + "t1", 10);
+    store.addReading(round);
+    round.dip = 1300;
+    round.editedAt = DateTime::local(2024, 1, 1, 11);
+    round.editReason = "misread";
+    store.updateReading(round);
+    store.deleteReading(round, "typed twice");
 }
 
 TEST(Backup, ExportThenParseGivesTheSameData) {
@@ -176,6 +194,14 @@ TEST(Backup, ExportThenParseGivesTheSameData) {
     EXPECT_EQ(r.at, DateTime::local(2024, 1, 1, 8, 0, 0, 123456));
     EXPECT_EQ(r.tag, "receipt-before");
     EXPECT_EQ(info.settings.activePlantId, "ap");
+    // The deleted reading travels in a member of its own: the reading lists, all that an older
+    // reader takes, hold only the readings in use.
+    EXPECT_EQ(info.readings.at("at1").size(), 2u);
+    ASSERT_EQ(info.deletedReadings.size(), 1u);
+    ASSERT_EQ(info.deletedReadings.at("at1").size(), 1u);
+    EXPECT_EQ(info.deletedReadings.at("at1")[0], site.store->deletedReadingsOf("at1")[0]);
+    EXPECT_EQ(info.deletedReadings.at("at1")[0].versions.size(), 2u);
+    EXPECT_NE(text.find(R"(],"deletedReadings":{"at1":[{"id":"ar3")"), std::string::npos);
 }
 
 TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
@@ -206,12 +232,15 @@ TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
     EXPECT_EQ(site.backend->lastKeys(),
               (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
                                         "-kv1.readings.at1", "-kv1.readings.at2",
-                                        "kv1.readings.bt1", "kv1.readings.bt2", "kv1.safety"}));
+                                        "kv1.readings.bt1", "kv1.readings.bt2", "-kv1.deleted.at1",
+                                        "kv1.deleted.bt1", "kv1.safety"}));
     EXPECT_TRUE(site.store->settings().setupDone);              // it has plants
     EXPECT_EQ(site.store->settings().activePlantId, "bp");      // first plant
     EXPECT_EQ(site.store->settings().lastBackupAt, lastBackup); // kept from before
     EXPECT_EQ(site.store->tankById("at1"), nullptr);
     EXPECT_EQ(site.store->readingsOf("bt1").size(), 2u);
+    EXPECT_EQ(site.store->deletedReadingsOf("bt1").size(), 1u);
+    EXPECT_TRUE(site.store->deletedReadingsOf("at1").empty());
     ASSERT_TRUE(site.store->lastRestoreAt());
 
     // The safety copy survives a restart, and undo brings back every key as it was.

@@ -129,6 +129,22 @@ TEST(RecordJson, ExactTextInKeyOrder) {
         R"({"id":"r1","tankId":"t1","at":"2024-05-01T08:30:00.000","dip":1234,"temp":28.5,)"
         R"("dens":991.3,"vol":45678.0,"wcfOff":0.0011,"created":"2024-05-01T08:31:05.000250",)"
         R"("edited":null,"reason":"","tag":"receipt-before"})");
+    // Earlier versions follow the reading's own keys, each a reading with three keys more.
+    ReadingVersion version;
+    version.reading = reading;
+    version.reading.dip = 1243;
+    version.replacedAt = DateTime::local(2024, 5, 1, 9);
+    version.reason = "Dip misread";
+    reading.versions.push_back(version);
+    EXPECT_EQ(
+        written(reading),
+        R"({"id":"r1","tankId":"t1","at":"2024-05-01T08:30:00.000","dip":1234,"temp":28.5,)"
+        R"("dens":991.3,"vol":45678.0,"wcfOff":0.0011,"created":"2024-05-01T08:31:05.000250",)"
+        R"("edited":null,"reason":"","tag":"receipt-before","versions":[{"id":"r1","tankId":"t1",)"
+        R"("at":"2024-05-01T08:30:00.000","dip":1243,"temp":28.5,"dens":991.3,"vol":45678.0,)"
+        R"("wcfOff":0.0011,"created":"2024-05-01T08:31:05.000250","edited":null,"reason":"",)"
+        R"("tag":"receipt-before","replaced":"2024-05-01T09:00:00.000",)"
+        R"("replaceReason":"Dip misread","deleted":false}]})");
 
     EXPECT_EQ(written(sampleReceipt()),
               R"({"id":"c1","plantId":"p1","tankId":"t1","before":"r1","after":"r2",)"
@@ -170,6 +186,17 @@ TEST(RecordJson, EveryRecordReadsBackTheSame) {
     reading.dens = 0.1 + 0.2;
     reading.vol = 1e21;
     expectRoundTrip(reading);
+    ReadingVersion corrected;
+    corrected.reading = sampleReading();
+    corrected.replacedAt = DateTime::local(2024, 5, 2, 1, 2, 3, 4);
+    corrected.reason = "Temperature \"28,5\" read as 285";
+    reading.versions.push_back(corrected);
+    ReadingVersion deleted = corrected;
+    deleted.reading.editedAt = corrected.replacedAt;
+    deleted.reason = "";
+    deleted.deleted = true;
+    reading.versions.push_back(deleted);
+    expectRoundTrip(reading);
 
     Receipt receipt = sampleReceipt();
     expectRoundTrip(receipt);
@@ -187,6 +214,52 @@ TEST(RecordJson, EveryRecordReadsBackTheSame) {
     expectRoundTrip(settings);
     settings.activePlantId = "";
     expectRoundTrip(settings);
+}
+
+// How often a reading was corrected: its kept versions (a deletion is none), and one more when
+// its oldest known state was itself a correction made before versions were kept.
+TEST(ReadingVersions, CorrectionsCountWhatIsKnown) {
+    const auto version = [](bool edited, bool deleted) {
+        ReadingVersion v;
+        v.reading = sampleReading();
+        if (edited)
+            v.reading.editedAt = DateTime::local(2024, 5, 1, 9);
+        v.deleted = deleted;
+        return v;
+    };
+    const struct {
+        const char* name;
+        bool editedNow;
+        std::vector<ReadingVersion> versions;
+        std::size_t corrections;
+        bool deleted;
+    } cases[] = {
+        {"never corrected", false, {}, 0, false},
+        {"corrected before versions were kept", true, {}, 1, false},
+        {"corrected twice", true, {version(false, false), version(true, false)}, 2, false},
+        {"a kept and an earlier correction", true, {version(true, false)}, 2, false},
+        {"deleted after one correction",
+         true,
+         {version(false, false), version(true, true)},
+         1,
+         true},
+        {"deleted, never corrected", false, {version(false, true)}, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reading reading = sampleReading();
+        if (c.editedNow)
+            reading.editedAt = DateTime::local(2024, 5, 2);
+        for (const ReadingVersion& v : c.versions)
+            reading.versions.push_back(v);
+        EXPECT_EQ(reading.corrections(), c.corrections);
+        EXPECT_EQ(reading.deleted(), c.deleted);
+        // Copies are deep: what one copy gains the other does not.
+        Reading copy = reading;
+        copy.versions.push_back(version(false, false));
+        EXPECT_EQ(reading.versions.size(), c.versions.size());
+        EXPECT_NE(copy, reading);
+    }
 }
 
 TEST(RecordJson, DefaultsOfMissingAndUnreadableValues) {
@@ -309,6 +382,12 @@ TEST(RecordJson, ValuesOfTheWrongTypeFailTheRead) {
         {failure<Reading>, R"({"id":"r","dip":"12"})", R"(Reading "dip": expected a number)"},
         {failure<Reading>, R"({"id":"r","dip":1e19})", R"(Reading "dip": number out of range)"},
         {failure<Reading>, R"({"id":"r","at":20240501})", R"(Reading "at": expected text)"},
+        {failure<Reading>, R"({"id":"r","versions":{}})",
+         R"(Reading "versions": expected an array)"},
+        {failure<Reading>, R"({"id":"r","versions":[{"dip":1}]})",
+         R"(ReadingVersion "id": missing)"},
+        {failure<Reading>, R"({"id":"r","versions":[{"id":"r","deleted":1}]})",
+         R"(ReadingVersion "deleted": expected true, false or null)"},
         {failure<Tank>, R"({"id":"t","sortOrder":true})", R"(Tank "sortOrder": expected a number)"},
         {failure<Tank>, R"({"id":"t","chart":{"points":[5]}})",
          R"(ChartData "points": expected [dip, volume] arrays)"},

@@ -146,6 +146,13 @@ TEST(AppStore, EachChangeAnnouncesOnceThenWritesItsKeysInOneBatch) {
     const Reading a = reading("a", "t1", DateTime::local(2024, 1, 1, 8));
     const Reading b = reading("b", "t1", DateTime::local(2024, 1, 1, 9), 15000);
     expectChange([&] { f.store->addReading(a); }, {"kv1.readings.t1"});
+    expectChange(
+        [&] {
+            Reading corrected = a;
+            corrected.dip = 12;
+            f.store->updateReading(corrected);
+        },
+        {"kv1.readings.t1"});
     expectChange([&] { f.store->saveReceipt(receipt("r1", "a", "b"), b, a); },
                  {"kv1.readings.t1", "kv1.receipts"});
     expectChange([&] { f.store->deleteReceipt(*f.store->receiptById("r1")); },
@@ -155,8 +162,12 @@ TEST(AppStore, EachChangeAnnouncesOnceThenWritesItsKeysInOneBatch) {
     expectChange([&] { f.store->deleteTank("t2"); }, {"kv1.tanks", "-kv1.readings.t2"});
     expectChange([&] { f.store->saveReceipt(receipt("r2", "a", "b"), b, a); },
                  {"kv1.readings.t1", "kv1.receipts"});
+    expectChange([&] { f.store->deleteReading(a, "typed twice"); },
+                 {"kv1.readings.t1", "kv1.deleted.t1"});
+    // A tank goes with everything it held, its deleted readings too.
     expectChange([&] { f.store->deleteTank("t1"); },
-                 {"kv1.tanks", "kv1.receipts", "-kv1.readings.t1"});
+                 {"kv1.tanks", "kv1.receipts", "-kv1.readings.t1", "-kv1.deleted.t1"});
+    EXPECT_TRUE(f.store->deletedReadingsOf("t1").empty());
     EXPECT_TRUE(f.store->receipts().empty());
 }
 
@@ -299,6 +310,8 @@ TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
         {"kv1.readings.t1", "[{\"id\":\"x\",\"dip\":\"deep\"}]", true, 1, 1, 0, 0, false},
         {"kv1.receipts", "[1]", true, 1, 1, 1, 0, false},
         {"kv1.safety", "{\"format\":\"other\"}", true, 1, 1, 1, 1, false},
+        // Deleted readings are read after everything in use.
+        {"kv1.deleted.t1", "[{\"id\":3}]", true, 1, 1, 1, 1, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.key);
@@ -343,7 +356,8 @@ TEST(AppStore, ABackendThatReplacesEverythingGetsEverything) {
 
     // Once replaced, a change writes its own keys again.
     f.store->deleteReading(*f.store->readingById("t1", "a"));
-    EXPECT_EQ(f.backend->lastKeys(), std::vector<std::string>{"kv1.readings.t1"});
+    EXPECT_EQ(f.backend->lastKeys(),
+              (std::vector<std::string>{"kv1.readings.t1", "kv1.deleted.t1"}));
 }
 
 TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
@@ -373,7 +387,7 @@ TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
     const auto at = [](int hour) { return DateTime::local(2024, 5, 1, hour); };
 
     // One plant with no site chosen; tank t1 with a receipt between dips a and b and a round dip
-    // c; tank t2 with one dip.
+    // c, corrected once; tank t2 with one dip.
     struct Site {
         FakeBackend* backend = new FakeBackend;
         std::unique_ptr<AppStore> store = AppStore::open(std::unique_ptr<StorageBackend>(backend));
@@ -386,6 +400,9 @@ TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
             const Reading b = reading("b", "t1", at(10), 15000);
             store->saveReceipt(receipt("r1", "a", "b"), b, a);
             store->addReading(reading("c", "t1", at(12), 14000));
+            Reading corrected = *store->readingById("t1", "c");
+            corrected.temp = 16;
+            store->updateReading(corrected);
             store->addReading(reading("e", "t2", at(9), 5000));
         }
     };
@@ -407,6 +424,8 @@ TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
         store.saveReceipt(records::receipt("r9", "p1", "t2", "later2", "x9"),
                           reading("x9", "t2", at(21), 9000),
                           Reading(*store.readingById("t2", "later2")));
+        store.addReading(reading("later3", "t1", at(22)));
+        store.deleteReading(Reading(*store.readingById("t1", "later3")), "typed twice");
     };
 
     const struct {
@@ -441,8 +460,15 @@ TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
              r.editReason = "misread";
              s.updateReading(r);
          }},
+        {"updateReading, a second correction",
+         [](AppStore& s) {
+             Reading r = *s.readingById("t1", "c");
+             r.dens = 900;
+             r.editReason = "re-tested";
+             s.updateReading(r);
+         }},
         {"deleteReading, of a receipt",
-         [](AppStore& s) { s.deleteReading(*s.readingById("t1", "b")); }},
+         [](AppStore& s) { s.deleteReading(*s.readingById("t1", "b"), "wrong tank"); }},
         {"saveReceipt, a new one from a round dip",
          [&](AppStore& s) {
              s.saveReceipt(receipt("r2", "c", "d"), reading("d", "t1", at(14), 18000),
@@ -487,6 +513,67 @@ TEST(AppStore, ARefusedWriteLeavesMemoryAsStored) {
         EXPECT_EQ(site.backend->texts, twin.backend->texts);
         EXPECT_EQ(memory(*site.store), reopened(*site.backend));
     }
+}
+
+// A correction keeps what it replaced and a deletion keeps the reading, with when and why; a new
+// start reads them back, and nothing a caller passes changes or drops a kept version.
+TEST(AppStore, CorrectionsAndDeletionsKeepWhatTheyReplaced) {
+    DateTime now = DateTime::local(2024, 6, 1, 12);
+    const SeamScope clock = Clock::seam().replace([&] { return now; });
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    const Reading original = reading("a", "t1", DateTime::local(2024, 5, 1, 8), 10000);
+    f.store->addReading(original);
+
+    Reading first = original;
+    first.vol = 11000;
+    first.editedAt = DateTime::local(2024, 5, 1, 9);
+    first.editReason = "misread";
+    f.store->updateReading(first);
+    Reading second = *f.store->readingById("t1", "a");
+    second.temp = 20;
+    second.editedAt.reset(); // replaced now
+    second.editReason = "";
+    second.versions = {};
+    f.store->updateReading(second);
+    f.store->updateReading(*f.store->readingById("t1", "a")); // no change, no version
+    // A receipt saved again with copies that lack them keeps them all the same.
+    Reading copy = *f.store->readingById("t1", "a");
+    copy.versions = {};
+    f.store->saveReceipt(receipt("r1", "a", "a"), copy, copy);
+
+    const Reading& stored = *f.store->readingById("t1", "a");
+    ASSERT_EQ(stored.versions.size(), 2u);
+    const auto versions = stored.versions.all();
+    EXPECT_EQ(versions[0].reading, original);
+    EXPECT_EQ(versions[0].replacedAt, DateTime::local(2024, 5, 1, 9));
+    EXPECT_EQ(versions[0].reason, "misread");
+    EXPECT_EQ(versions[1].reading, first);
+    EXPECT_EQ(versions[1].replacedAt, now);
+    EXPECT_EQ(versions[1].reason, "");
+    EXPECT_FALSE(versions[0].deleted || versions[1].deleted);
+    EXPECT_EQ(stored.temp, 20);
+
+    now = DateTime::local(2024, 6, 2, 7);
+    Reading last = stored;
+    f.store->deleteReading(stored, "wrong tank");
+    EXPECT_EQ(f.store->readingById("t1", "a"), nullptr);
+    ASSERT_EQ(f.store->deletedReadingsOf("t1").size(), 1u);
+    const Reading& deleted = f.store->deletedReadingsOf("t1")[0];
+    ASSERT_EQ(deleted.versions.size(), 3u);
+    EXPECT_TRUE(deleted.deleted());
+    EXPECT_EQ(deleted.versions.back().replacedAt, now);
+    EXPECT_EQ(deleted.versions.back().reason, "wrong tank");
+    last.versions = {};
+    EXPECT_EQ(deleted.versions.back().reading, last);
+    EXPECT_EQ(deleted.corrections(), 2u);
+    f.store->deleteReading(reading("gone", "t1", now)); // not there: nothing to keep
+    EXPECT_EQ(f.store->deletedReadingsOf("t1").size(), 1u);
+
+    Fixture reopened(f.backend->texts);
+    EXPECT_EQ(reopened.store->exportBackup(), f.store->exportBackup());
+    EXPECT_EQ(reopened.store->deletedReadingsOf("t1")[0], deleted);
 }
 
 TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {

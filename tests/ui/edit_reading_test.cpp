@@ -1,9 +1,11 @@
+#include "data/format.h"
 #include "data/store.h"
 #include "flaky_backend.h"
 #include "screen_test.h"
 #include "support/records.h"
 #include "ui/screens/dip_fields.h"
 #include "ui/screens/edit_reading_screen.h"
+#include "ui/screens/reading_trail.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
@@ -240,20 +242,25 @@ TEST_F(EditReading, DeleteAsksAndSaysWhenAReceiptUsesTheReading) {
         }
         open();
         {
-            const SeamScope no = ConfirmDialog::answers().answer(false);
+            const SeamScope no = DeleteReadingDialog::answers().answer(std::nullopt);
             click(editor, "deleteButton");
-            EXPECT_EQ(ConfirmDialog::answers().lastRequest()->title,
-                      QStringLiteral("Delete reading?"));
-            EXPECT_EQ(ConfirmDialog::answers().lastRequest()->message, c.message);
+            EXPECT_EQ(DeleteReadingDialog::answers().lastRequest()->message, c.message);
         }
         EXPECT_EQ(stack.depth(), 2);
         EXPECT_NE(store->readingById("t1", "r1"), nullptr);
 
-        const SeamScope yes = ConfirmDialog::answers().answer(true);
+        const Reading was = stored();
+        const SeamScope yes = DeleteReadingDialog::answers().answer(QStringLiteral(" Wrong tank "));
         click(editor, "deleteButton");
         EXPECT_EQ(stack.depth(), 1);
         EXPECT_EQ(notice(), QStringLiteral("Reading deleted."));
         EXPECT_EQ(store->readingById("t1", "r1"), nullptr);
+        // The reading is kept among the deleted ones, as it was, with the reason given.
+        const Reading& deleted = store->deletedReadingsOf("t1").back();
+        ASSERT_TRUE(deleted.deleted());
+        EXPECT_EQ(deleted.versions.back().reading, was);
+        EXPECT_EQ(deleted.versions.back().reason, "Wrong tank");
+        EXPECT_EQ(deleted.versions.back().replacedAt, kNow);
         if (c.receipt) {
             ASSERT_NE(store->receiptById("c1"), nullptr);
             EXPECT_FALSE(store->receiptResult(*store->receiptById("c1")));
@@ -276,7 +283,7 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         const Reading before = stored();
         backend->failWrites = true;
         {
-            const SeamScope yes = ConfirmDialog::answers().answer(true);
+            const SeamScope yes = DeleteReadingDialog::answers().answer(QString());
             click(editor, c.failing);
         }
         EXPECT_EQ(notice(), QStringLiteral("Could not save: the disk is full"));
@@ -296,13 +303,48 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         EXPECT_EQ(stored().editReason, "Re-dipped");
         // What the disk holds is the correction, once.
         const QString disk = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
-        EXPECT_EQ(disk.count(QStringLiteral("\"id\":\"r1\"")), 1);
+        // The reading, and once what it replaced.
+        EXPECT_EQ(disk.count(QStringLiteral("\"id\":\"r1\"")), 2);
+        EXPECT_EQ(disk.count(QStringLiteral("\"versions\"")), 1);
         EXPECT_TRUE(disk.contains(QStringLiteral("\"dip\":1200")));
 
         Reading back = stored();
         back.dip = 1000;
         back.vol = 99500;
         store->updateReading(back);
+    }
+}
+
+// Each correction keeps what it replaced, and the editor lists those newest first: time,
+// figures, mass, and when and why each was replaced.
+TEST_F(EditReading, EarlierVersionsNewestFirst) {
+    open();
+    EXPECT_FALSE(part(editor, "readingVersions")->isVisibleTo(editor));
+    type(editor, "temperatureField", QStringLiteral("30"));
+    type(editor, "reasonField", QStringLiteral("Thermometer replaced"));
+    click(editor, "saveButton");
+    open();
+    type(editor, "dipField", QStringLiteral("1200"));
+    click(editor, "saveButton");
+    ASSERT_EQ(stored().versions.size(), 2u);
+
+    open();
+    EXPECT_TRUE(part(editor, "readingVersions")->isVisibleTo(editor));
+    const QList<QWidget*> rows = editor->findChildren<QWidget*>(QStringLiteral("versionRow"));
+    ASSERT_EQ(rows.size(), 2);
+    const QString time = QString::fromStdString(fmtDateTime(kTaken));
+    const QString replaced = QString::fromStdString(fmtDateTime(kNow));
+    EXPECT_EQ(text(rows[0], "versionTime"), time);
+    EXPECT_EQ(text(rows[0], "versionFigures"), QStringLiteral("1,000 mm · 30.00 °C · 851.2"));
+    EXPECT_EQ(text(rows[0], "versionReason"),
+              QStringLiteral("Replaced ") + replaced + QStringLiteral(" · no reason given"));
+    EXPECT_EQ(text(rows[1], "versionFigures"), QStringLiteral("1,000 mm · 31.50 °C · 851.2"));
+    EXPECT_EQ(text(rows[1], "versionReason"),
+              QStringLiteral("Replaced ") + replaced + QStringLiteral(" · Thermometer replaced"));
+    for (QWidget* row : rows) {
+        EXPECT_TRUE(text(row, "versionMass").endsWith(QStringLiteral(" MT")));
+        EXPECT_NE(text(row, "versionMass"),
+                  text(rows[0] == row ? rows[1] : rows[0], "versionMass"));
     }
 }
 

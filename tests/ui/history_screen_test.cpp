@@ -1,3 +1,4 @@
+#include "data/format.h"
 #include "data/store.h"
 #include "screen_test.h"
 #include "support/records.h"
@@ -5,10 +6,12 @@
 #include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/history_screen.h"
 #include "ui/screens/reading_list.h"
+#include "ui/screens/reading_trail.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/widgets/buttons.h"
+#include "ui/widgets/cards.h"
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
 #include "ui/widgets/trend_plot.h"
@@ -183,6 +186,50 @@ TEST_F(History, PillsOfReceiptsTransfersAndEdits) {
     // With its only receipt gone a reading has no tag and no pill.
     store->deleteReceipt(*store->receiptById("c2"));
     EXPECT_EQ(ReadingTileDelegate::pills(*model()->item(model()->rowOf("t1"))), QStringList());
+}
+
+// A reading corrected more than once says how often. Deleted readings show, each with its pill,
+// only when asked for, and open a page with what they held.
+TEST_F(History, CorrectionCountsAndDeletedReadingsOnRequest) {
+    add("a", DateTime::local(2024, 3, 2, 8, 0));
+    add("b", DateTime::local(2024, 3, 3, 8, 0));
+    add("c", DateTime::local(2024, 3, 4, 8, 0));
+    for (std::int64_t dip : {1001, 1002, 1003}) {
+        Reading r = *store->readingById("t1", "a");
+        r.dip = dip;
+        r.editedAt = kNow;
+        store->updateReading(r);
+    }
+    open();
+    KvCheckBox* box = history->showDeletedBox();
+    EXPECT_FALSE(box->isVisibleTo(history)); // nothing deleted
+    store->deleteReading(*store->readingById("t1", "b"), "Wrong tank");
+    settle();
+    EXPECT_TRUE(box->isVisibleTo(history));
+    EXPECT_FALSE(box->isChecked());
+    const QString help =
+        QStringLiteral("Select a reading to correct or delete it. Values in MT @15 °C.");
+    EXPECT_EQ(rows(), (QStringList{help, QStringLiteral("04-MAR-24"), QStringLiteral("c "),
+                                   QStringLiteral("02-MAR-24"),
+                                   QStringLiteral("a EDITED ×3 · 05-MAR-24 09:30")}));
+
+    box->click();
+    settle();
+    EXPECT_EQ(rows(),
+              (QStringList{help, QStringLiteral("04-MAR-24"), QStringLiteral("c "),
+                           QStringLiteral("03-MAR-24"), QStringLiteral("b DELETED 05-MAR-24 09:30"),
+                           QStringLiteral("02-MAR-24"),
+                           QStringLiteral("a EDITED ×3 · 05-MAR-24 09:30")}));
+    history->openReading("b");
+    settle();
+    auto* page = dynamic_cast<DeletedReadingScreen*>(stack.top());
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(part<NoticeBox>(page, "deletedNotice")
+                    ->text()
+                    .startsWith(QStringLiteral("Deleted ") +
+                                QString::fromStdString(fmtDateTime(kNow)) +
+                                QStringLiteral(" · Wrong tank. ")));
+    EXPECT_EQ(page->findChildren<QWidget*>(QStringLiteral("versionRow")).size(), 1);
 }
 
 // A tank that is not there, or goes while its history is open, shows only that; an empty tank

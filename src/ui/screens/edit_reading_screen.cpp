@@ -4,6 +4,7 @@
 #include "data/store.h"
 #include "engine/number_text.h"
 #include "engine/rounding.h"
+#include "ui/screens/reading_trail.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
@@ -12,7 +13,6 @@
 #include "ui/widgets/cards.h"
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
-#include "ui/widgets/kv_dialog.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/number_field.h"
 #include "ui/widgets/store_change.h"
@@ -186,6 +186,7 @@ EditReadingScreen::EditReadingScreen(StoreNotifier& notifier, Tank tank, Reading
     compare_->setObjectName(QStringLiteral("compareCard"));
     compare_->content()->setSpacing(0);
     addToBody(compare_);
+    addToBody(new ReadingVersionsCard(QStringLiteral("Earlier versions"), original_, tank_));
 
     notice_ = new NoticeBox(QString());
     notice_->setObjectName(QStringLiteral("editNotice"));
@@ -342,10 +343,11 @@ void EditReadingScreen::deleteReading() {
         message += QStringLiteral(" This reading belongs to a receipt / transfer, which will no "
                                   "longer show a quantity.");
     QPointer<EditReadingScreen> self(this);
-    const bool yes = confirmDialog(this, message, QStringLiteral("Delete reading?"));
-    if (!yes || !self || !onStack())
+    const std::optional<QString> reason = askDeleteReading(this, message);
+    if (!reason || !self || !onStack())
         return;
-    const bool written = storeChanged(this, [&] { notifier_.store().deleteReading(original_); });
+    const bool written = storeChanged(
+        this, [&] { notifier_.store().deleteReading(original_, reason->toStdString()); });
     if (!self || !written)
         return; // the reading stays, and so does every edit
     QWidget* window = this->window();

@@ -5,6 +5,7 @@
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/edit_reading_screen.h"
 #include "ui/screens/reading_list.h"
+#include "ui/screens/reading_trail.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
@@ -19,6 +20,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -49,6 +52,10 @@ HistoryScreen::HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidge
     trendCard_->addWidget(trend_);
     body->addWidget(trendCard_);
     body->addSpacing(12);
+    showDeleted_ = new KvCheckBox(QStringLiteral("Show deleted readings"));
+    showDeleted_->setObjectName(QStringLiteral("showDeletedBox"));
+    connect(showDeleted_, &QCheckBox::toggled, this, [this] { refresh(); });
+    body->addWidget(showDeleted_);
     list_ = new ReadingListView;
     list_->setMinimumHeight(120);
     list_->setOnOpen([this](const std::string& id) { openReading(id); });
@@ -71,6 +78,8 @@ void HistoryScreen::refresh() {
     const Tank* tank = store.tankById(tankId_);
     header()->trailing()->setVisible(tank != nullptr);
     list_->setVisible(tank != nullptr);
+    const auto deleted = tank ? store.deletedReadingsOf(tankId_) : std::span<const Reading>();
+    showDeleted_->setVisible(!deleted.empty());
     trendCard_->setVisible(tank != nullptr);
     notFound_->setVisible(tank == nullptr);
     showNewDip(tank != nullptr);
@@ -92,7 +101,14 @@ void HistoryScreen::refresh() {
             receipts.emplace(receipt.after, &receipt);
         }
     }
-    const std::vector<const Reading*> readings = store.readingsOf(tankId_);
+    std::vector<const Reading*> readings = store.readingsOf(tankId_);
+    const bool anyInUse = !readings.empty();
+    if (showDeleted_->isChecked() && !deleted.empty()) {
+        for (const Reading& reading : deleted)
+            readings.push_back(&reading);
+        std::stable_sort(readings.begin(), readings.end(),
+                         [](const Reading* a, const Reading* b) { return a->at > b->at; });
+    }
     std::vector<ReadingListModel::Item> items;
     items.reserve(readings.size());
     for (const Reading* reading : readings) {
@@ -110,7 +126,7 @@ void HistoryScreen::refresh() {
         }
         items.push_back({*reading, pill});
     }
-    const QString help = readings.empty()
+    const QString help = !anyInUse
                              ? QStringLiteral("No readings yet. Take the first dip below.")
                              : QStringLiteral("Select a reading to correct or delete it. Values "
                                               "in MT @15 °C.");
@@ -163,9 +179,18 @@ void HistoryScreen::showEvent(QShowEvent* event) {
 void HistoryScreen::openReading(const std::string& readingId) {
     const AppStore& store = notifier_.store();
     const Tank* tank = store.tankById(tankId_);
-    const Reading* reading = tank ? store.readingById(tankId_, readingId) : nullptr;
-    if (reading)
+    if (!tank)
+        return;
+    if (const Reading* reading = store.readingById(tankId_, readingId)) {
         openPage(this, new EditReadingScreen(notifier_, *tank, *reading));
+        return;
+    }
+    for (const Reading& deleted : store.deletedReadingsOf(tankId_)) {
+        if (deleted.id == readingId) {
+            openPage(this, new DeletedReadingScreen(*tank, deleted));
+            return;
+        }
+    }
 }
 
 void HistoryScreen::openTankDetails() {

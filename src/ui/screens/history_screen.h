@@ -9,6 +9,7 @@ namespace korvane {
 
 class KvButton;
 class KvCard;
+class KvCheckBox;
 class TrendPlot;
 class KvLabel;
 class ReadingListView;
@@ -16,8 +17,9 @@ class StoreNotifier;
 
 // Every reading of one tank, newest first under day headings, under the tank's trend; a reading
 // opens the reading editor. From here also the tank's details and a single new dip for the tank. It
-// holds nothing but the tank's id and follows every change the store announces, keeping its scroll
-// position while the readings on screen stay.
+// holds nothing but the tank's id (and whether deleted readings are shown among the others) and
+// follows every change the store announces, keeping its scroll position while the readings on
+// screen stay.
 class HistoryScreen : public Page {
 public:
     HistoryScreen(StoreNotifier& notifier, std::string tankId, QWidget* parent = nullptr);
@@ -32,6 +34,8 @@ public:
     ReadingListView* list() const { return list_; }
     TrendPlot* trendPlot() const { return trend_; }
     KvButton* newDipButton() const { return newDip_; }
+    // "Show deleted readings": shown when the tank has any, off until the user turns it on.
+    KvCheckBox* showDeletedBox() const { return showDeleted_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -46,6 +50,7 @@ private:
     TrendPlot* trend_;
     // Kept across refreshes: a correction then evaluates only its own reading for the trend.
     DensityMemo densities_;
+    KvCheckBox* showDeleted_;
     ReadingListView* list_;
     KvLabel* notFound_;
     KvButton* newDip_ = nullptr;

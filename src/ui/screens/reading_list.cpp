@@ -240,14 +240,22 @@ QStringList ReadingTileDelegate::pills(const ReadingListModel::Item& item) {
     QStringList pills;
     if (!item.pill.isEmpty())
         pills << item.pill;
-    if (item.reading.editedAt)
-        pills << QStringLiteral("EDITED ") + qs(fmtDateTime(*item.reading.editedAt)).toUpper();
+    if (item.reading.editedAt) {
+        // How often it was corrected, when more than once.
+        const std::size_t times = item.reading.corrections();
+        const QString count = times > 1 ? QStringLiteral("×%1 · ").arg(times) : QString();
+        pills << QStringLiteral("EDITED ") + count +
+                     qs(fmtDateTime(*item.reading.editedAt)).toUpper();
+    }
+    if (item.reading.deleted())
+        pills << QStringLiteral("DELETED ") +
+                     qs(fmtDateTime(item.reading.versions.back().replacedAt)).toUpper();
     return pills;
 }
 
 int ReadingTileDelegate::tileHeight(const ReadingListModel::Item& item, int width) {
     // Most tiles have no pills: one line, worked out without a font.
-    if (item.pill.isEmpty() && !item.reading.editedAt)
+    if (item.pill.isEmpty() && !item.reading.editedAt && !item.reading.deleted())
         return kTileHeight;
     const TileLines lines = layoutLines(width, timeWidth(item.reading), pills(item));
     return kTileHeight + (lines.lines - 1) * (kLineHeight + kLineGap);
@@ -354,9 +362,10 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
     painter->setPen(p.ink);
     painter->drawText(firstLine, Qt::AlignLeft | Qt::AlignVCenter, time);
     for (int i = 0; i < pillTexts.size(); ++i) {
-        const bool edited = item.reading.editedAt && i == pillTexts.size() - 1;
+        // Only the receipt's pill, which comes first, is an ordinary one.
+        const bool warn = i > 0 || item.pill.isEmpty();
         Pill::paint(*painter, lines.pills[static_cast<std::size_t>(i)].translated(tile.topLeft()),
-                    pillTexts[i], edited);
+                    pillTexts[i], warn);
     }
 
     // Last: dip · temperature · density.

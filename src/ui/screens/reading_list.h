@@ -94,7 +94,8 @@ public:
 
     // The second line of a tile: "1,234 mm · 31.50 °C · 851.2".
     static QString figuresLine(const Reading& reading);
-    // The pills of a tile, left to right: its receipt pill and its EDITED pill.
+    // The pills of a tile, left to right: its receipt pill, its EDITED pill ("EDITED ×3 · …" for a
+    // reading corrected more than once) and, for a deleted reading, its DELETED pill.
     static QStringList pills(const ReadingListModel::Item& item);
     // The height of a reading's tile in a list `width` wide: taller when its pills wrap.
     static int tileHeight(const ReadingListModel::Item& item, int width);
