@@ -1,12 +1,15 @@
 // Speed of the measurement engine's hot paths: the rounding rule (called a few dozen times per
-// reading) and one full evaluation of a sample, as the calculator does on every keystroke.
+// reading), one full evaluation of a sample, as the calculator does on every keystroke, and a
+// chart read from its text.
 #include "engine/calculator.h"
+#include "engine/chart_import.h"
 #include "engine/number_text.h"
 #include "engine/quantity.h"
 #include "engine/rounding.h"
 
 #include <benchmark/benchmark.h>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -88,6 +91,22 @@ void BM_fixedDecimals(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_fixedDecimals);
+
+// A chart read from its text: range(0) 0 is a large real chart, 20,001 rows (20 m at 1 mm);
+// 1 is a line of 10 million commas, which no chart has but a damaged or hostile file may.
+void BM_parseChart(benchmark::State& state) {
+    std::string text = "Tank name,HFO Tank 01\nDip (mm),Volume (L)\n";
+    if (state.range(0) == 0) {
+        for (int dip = 0; dip <= 20000; ++dip)
+            text += std::to_string(dip) + "," + fixedDecimals(dip * 189.5, 1) + "\n";
+    } else {
+        text += std::string(10'000'000, ',') + "\n";
+    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parseChartCsv(text));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_parseChart)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -26,7 +26,7 @@ constexpr std::string_view kHelp =
 constexpr std::size_t kLabelWidth = 10;
 
 std::string orDash(const std::string& text) {
-    return text.empty() ? "\u2014" : text;
+    return text.empty() ? "\u2014" : printable(text);
 }
 
 // "2026-11-30 21:45", local time.

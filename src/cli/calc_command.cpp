@@ -43,9 +43,10 @@ constexpr std::array kOptions = {
 constexpr std::size_t kLabelWidth = 23;
 
 std::string withUnit(std::optional<double> value, int decimals, std::string_view unit) {
-    if (!value)
+    const std::optional<double> shown = shownFigure(value);
+    if (!shown)
         return "\u2014";
-    std::string text = fixedDecimals(*value, decimals);
+    std::string text = fixedDecimals(*shown, decimals);
     if (!unit.empty()) {
         text += ' ';
         text += unit;

@@ -68,7 +68,7 @@ std::string readSample(std::string_view line, Sample& sample) {
         if (!value) {
             problem = field.empty()
                           ? std::string(name) + " is missing"
-                          : std::string(name) + " \"" + std::string(field) + "\" is not a number";
+                          : std::string(name) + " " + quotedExcerpt(field) + " is not a number";
         }
         return value;
     };
@@ -96,8 +96,8 @@ std::string readSample(std::string_view line, Sample& sample) {
 }
 
 void appendNumber(std::string& out, std::optional<double> value) {
-    if (value)
-        out += shortestText(*value);
+    if (const auto shown = shownFigure(value))
+        out += shortestText(*shown);
     out += ',';
 }
 
@@ -136,9 +136,13 @@ void appendResult(std::string& out, const Sample& sample) {
 
 int runCalcCsv(double defaultWcfOffset) {
     // Excel saves "CSV UTF-8" with a byte-order mark and "Unicode text" as UTF-16.
-    const auto input = textFileToUtf8(readAllOf(stdin), Malformed::refuse);
-    if (!input)
-        throw IoError("standard input begins like UTF-16 text but is not valid UTF-16");
+    const std::string bytes = readAllOf(stdin);
+    const auto input = textFileToUtf8(bytes, Malformed::refuse);
+    if (!input) {
+        const std::string encoding(wideEncodingOf(bytes).value_or("UTF-16"));
+        throw IoError("standard input begins like " + encoding + " text but is not valid " +
+                      encoding);
+    }
     Output out;
     bool anyFailed = false;
     std::size_t lineNumber = 0;

@@ -55,7 +55,7 @@ std::string range(const std::vector<ChartPoint>& points, Field field, std::strin
 
 void appendSummary(std::string& out, const ParsedChart& chart, std::optional<double> capacity) {
     if (!chart.tankName.empty())
-        appendLabelled(out, "Tank", chart.tankName, kLabelWidth);
+        appendLabelled(out, "Tank", printable(chart.tankName), kLabelWidth);
     appendLabelled(out, "Rows", std::to_string(chart.points.size()), kLabelWidth);
     const auto step = TankChart::usualStep(chart.points);
     appendLabelled(out, "Usual step", step ? TankChart::messageNumber(*step) + " mm" : "\u2014",
@@ -99,9 +99,13 @@ int checkChart(Args args) {
     }
 
     const std::string path(parsed.positional[0]);
-    const auto text = textFileToUtf8(readWholeFile(path), Malformed::refuse);
-    if (!text)
-        throw IoError("\"" + path + "\" begins like UTF-16 text but is not valid UTF-16");
+    const std::string bytes = readWholeFile(path, SizeLimit{kChartSizeLimit, kChartTooLarge});
+    const auto text = textFileToUtf8(bytes, Malformed::refuse);
+    if (!text) {
+        const std::string encoding(wideEncodingOf(bytes).value_or("UTF-16"));
+        throw IoError("\"" + path + "\" begins like " + encoding + " text but is not valid " +
+                      encoding);
+    }
     const ParsedChart chart = parseChartCsv(*text, capacity);
     const std::vector<ChartIssue>& issues = chart.issues;
 
@@ -112,16 +116,18 @@ int checkChart(Args args) {
     if (issues.empty())
         report += "No errors or warnings.\n";
     for (const auto& issue : issues)
-        report += issue.text() + '\n';
+        report += printable(issue.text()) + '\n';
 
     if (!dips.empty()) {
         report += '\n';
         const TankChart tankChart(chart.points, chart.fraction, chart.fractionThresholdMm);
         for (const double dip : dips) {
             const DipVolume result = tankChart.volumeAt(dip);
-            appendLabelled(report, "Dip " + shortestText(dip) + " mm",
-                           result.volume ? shortestText(*result.volume) + " L" : result.error,
-                           kLabelWidth);
+            // A volume past the largest double (rows of absurd volumes) is unknown: a dash.
+            std::string volume = result.volume ? "\u2014" : result.error;
+            if (const std::optional<double> shown = shownFigure(result.volume))
+                volume = shortestText(*shown) + " L";
+            appendLabelled(report, "Dip " + shortestText(dip) + " mm", volume, kLabelWidth);
         }
     }
     out.flush();

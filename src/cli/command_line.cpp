@@ -1,10 +1,12 @@
 #include "cli/command_line.h"
 
 #include "engine/number_text.h"
+#include "engine/text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
@@ -27,15 +29,22 @@ std::string printable(std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string out;
     out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
-            continue;
+    const auto quote = [&out](std::string_view bytes) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            out += "\\x";
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0xF];
         }
-        out += "\\x";
-        out += kHex[byte >> 4];
-        out += kHex[byte & 0xF];
+    };
+    while (!text.empty()) {
+        const std::optional<Utf8Char> c = decodeUtf8(text, Malformed::refuse);
+        const std::size_t length = c ? c->length : 1;
+        if (!c || c->codePoint < 0x20 || (c->codePoint >= 0x7F && c->codePoint <= 0x9F))
+            quote(text.substr(0, length));
+        else
+            out += text.substr(0, length);
+        text.remove_prefix(length);
     }
     return out;
 }
@@ -139,6 +148,12 @@ void appendLabelled(std::string& out, std::string_view label, std::string_view v
     out.append(used < width ? width - used : 1, ' ');
     out += value;
     out += '\n';
+}
+
+std::optional<double> shownFigure(std::optional<double> value) {
+    if (value && !std::isfinite(*value))
+        return std::nullopt;
+    return value;
 }
 
 std::string groupedCount(std::uint64_t count) {

@@ -50,9 +50,12 @@ bool asksForHelp(Args args);
 // Writes a command's help text to standard output; returns kExitOk.
 int printHelp(std::string_view text);
 
-// `text` with every control character (bytes 0x00–0x1F and 0x7F) written as \xHH, for a message
-// that quotes what the user gave: a NUL or line feed in it would cut the message or run it into
-// the next one.
+// `text` as it may reach a terminal: every byte of a control character (U+0000–U+001F, U+007F
+// and U+0080–U+009F) and every byte that is not UTF-8 written as \xHH. Every text that a command
+// shows and did not write itself (names and messages taken from a file, what the user typed)
+// goes through here, field by field: an escape sequence or BEL in a chart or a backup would
+// otherwise retitle or clear the terminal, and a NUL or line feed would cut a message or run it
+// into the next one.
 std::string printable(std::string_view text);
 
 // parsePlainNumber, or a UsageError naming the argument: `DENSITY "abc" is not a number`.
@@ -96,6 +99,11 @@ std::size_t displayWidth(std::string_view text);
 // "Density @15 °C        860.3 kg/m³" lines of the human-readable output.
 void appendLabelled(std::string& out, std::string_view label, std::string_view value,
                     std::size_t width);
+
+// A figure as the outputs show it: nothing when it is not known, and nothing either when it
+// overflowed (a sum past the largest double), so that it is shown as unknown like any other
+// rather than as "Infinity".
+std::optional<double> shownFigure(std::optional<double> value);
 
 // 1234567 → "1,234,567": the counts of the data commands' reports.
 std::string groupedCount(std::uint64_t count);

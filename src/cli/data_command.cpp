@@ -135,7 +135,7 @@ int exportBackup(Args args) {
     report.append(
         "Exported " +
         describeCounts(store->tanks().size(), store->readingCount(), store->receipts().size()) +
-        " from " + quoted(folder) + " to \"" + path + "\".\n");
+        " from " + quoted(folder) + " to \"" + printable(path) + "\".\n");
     report.flush();
     return kExitOk;
 }

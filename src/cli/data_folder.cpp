@@ -57,7 +57,7 @@ std::string shown(const fs::path& path) {
 
 std::string quoted(const fs::path& path) {
     std::string text = "\"";
-    text += shown(path);
+    text += printable(shown(path));
     text += '"';
     return text;
 }

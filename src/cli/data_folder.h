@@ -16,7 +16,7 @@ namespace korvane::cli {
 // The folder where the program keeps its data, or nothing when this system does not say.
 std::optional<std::filesystem::path> defaultDataFolder();
 
-// The path in UTF-8, and the same between double quotes, for messages.
+// The path in UTF-8, and the same between double quotes (through printable), for messages.
 std::string shown(const std::filesystem::path& path);
 std::string quoted(const std::filesystem::path& path);
 

@@ -77,7 +77,7 @@ int runDemo(Args args) {
 
     Output report;
     report.append("Wrote " + describeCounts(site.tanks, site.readings, site.receipts) + " (" +
-                  sizeText(site.backup.size()) + ") to \"" + path + "\".\n");
+                  sizeText(site.backup.size()) + ") to \"" + printable(path) + "\".\n");
     report.flush();
     return kExitOk;
 }

@@ -110,7 +110,8 @@ int makeReport(std::string_view kind, Args args) {
             parsed.last("--out") ? std::string(*parsed.last("--out")) : file.fileName;
         writeFileAtomically(out, file.bytes);
         Output output;
-        output.append("Wrote \"" + out + "\" (" + groupedCount(file.bytes.size()) + " bytes).\n");
+        output.append("Wrote \"" + printable(out) + "\" (" + groupedCount(file.bytes.size()) +
+                      " bytes).\n");
         output.flush();
         return kExitOk;
     } catch (const UsageError&) {

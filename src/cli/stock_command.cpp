@@ -75,7 +75,7 @@ void setConsumption(Line& line, const Consumption& consumption) {
 
 Line tankLine(const TankStock& stock) {
     Line line;
-    line.name = stock.tank.name;
+    line.name = printable(stock.tank.name);
     if (!stock.reading)
         return line;
     line.dip = stock.reading->dip;
@@ -139,10 +139,10 @@ constexpr std::array kFigures = {
 
 std::string title(const AppStore& store, const DateTime& day) {
     const Plant* plant = store.activePlant();
-    std::string text =
-        plant && !trimText(plant->name).empty() ? plant->name : std::string("Korvane Pro");
+    std::string text = plant && !trimText(plant->name).empty() ? printable(plant->name)
+                                                               : std::string("Korvane Pro");
     if (plant && !trimText(plant->site).empty())
-        text += "  \u00B7  " + plant->site;
+        text += "  \u00B7  " + printable(plant->site);
     return text + " \u2014 stock on " + fmtDate(day) + "\n";
 }
 
@@ -215,7 +215,7 @@ void appendCsv(std::string& out, const std::vector<Line>& lines) {
             out += line.carried ? "yes" : "no";
         for (const auto& figure : kFigures) {
             out += ',';
-            if (const auto value = line.*figure.value)
+            if (const auto value = shownFigure(line.*figure.value))
                 out += fixedDecimals(*value, figure.decimals);
         }
         out += '\n';

@@ -20,6 +20,48 @@ const char* const kNewerVersion =
     "This backup was made by a newer version of Korvane Pro. Update the app, then restore it.";
 const char* const kDamaged = "The backup file is damaged or incomplete, so it cannot be restored.";
 
+// Whether the text names the backup format, in whichever encoding: with its zero bytes left
+// out, UTF-16 and UTF-32 text of ASCII characters reads as ASCII.
+bool namesBackupFormat(std::string_view text) {
+    std::string narrow;
+    narrow.reserve(text.size());
+    for (const char c : text) {
+        if (c != '\0')
+            narrow += c;
+    }
+    return narrow.find(kBackupFormat) != std::string::npos;
+}
+
+bool isUtf8(std::string_view text) {
+    while (!text.empty()) {
+        const std::optional<Utf8Char> c = decodeUtf8(text, Malformed::refuse);
+        if (!c)
+            return false;
+        text.remove_prefix(c->length);
+    }
+    return true;
+}
+
+// Why a text that does not decode as JSON cannot be restored, as far as its bytes tell: what is
+// a backup by its format name but saved in another encoding, or holding a number beyond any
+// double (which no reader can hold), says so. Anything else is not a backup.
+std::string undecodableMessage(std::string_view text) {
+    if (!namesBackupFormat(text))
+        return kNotABackup;
+    std::string encoding;
+    if (const std::optional<std::string_view> wide = wideEncodingOf(text))
+        encoding = *wide == "UTF-16" ? "UTF-16 (\"Unicode\" in Notepad)" : std::string(*wide);
+    else if (!isUtf8(text))
+        encoding = "Latin-1 (\"ANSI\" in Notepad)";
+    if (!encoding.empty())
+        return "This backup file is not UTF-8 text: it looks like " + encoding +
+               ". Save it as UTF-8, then restore it.";
+    if (const std::optional<std::string_view> number = json::numberBeyondDoubles(text))
+        return "This backup file holds a number too large to be read, " + quotedExcerpt(*number) +
+               ", so it cannot be restored.";
+    return kNotABackup;
+}
+
 // A member that is missing or null counts as absent.
 bool member(const json::Object& object, std::string_view name, json::Element& out) {
     const auto found = json::find(object, name);
@@ -128,7 +170,7 @@ BackupInfo BackupInfo::parse(std::string_view text) {
     try {
         split = splitReadings(text, skeleton, pieces);
     } catch (const DataError&) {
-        throw BackupFormatError(kNotABackup);
+        throw BackupFormatError(undecodableMessage(text));
     }
 
     simdjson::dom::parser parser;
@@ -136,7 +178,7 @@ BackupInfo BackupInfo::parse(std::string_view text) {
     try {
         rootValue = split ? json::parse(parser, skeleton) : json::parse(parser, text);
     } catch (const DataError&) {
-        throw BackupFormatError(kNotABackup);
+        throw BackupFormatError(undecodableMessage(text));
     }
     json::Object root;
     std::string_view format;

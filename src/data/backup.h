@@ -36,8 +36,10 @@ struct BackupInfo {
     std::string site() const { return plants.empty() ? std::string() : plants.front().site; }
     std::size_t readingCount() const;
 
-    // Raises BackupFormatError with one of three messages for a document it cannot restore, and
-    // DataError when "version" is present but not a number.
+    // Raises BackupFormatError with the user's message for a document it cannot restore: not a
+    // backup, one of a newer version, or a damaged one; for a text that names the backup format
+    // but does not decode, what keeps it from being read (an encoding other than UTF-8, a number
+    // too large). DataError when "version" is present but not a number.
     static BackupInfo parse(std::string_view text);
 };
 

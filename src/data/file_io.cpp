@@ -444,14 +444,19 @@ bool fillTemp(TempFile& temp, const Place& place, const std::string& path, std::
 
 } // namespace
 
-std::string readWholeFile(const std::string& path) {
+std::string readWholeFile(const std::string& path, std::optional<SizeLimit> limit) {
     const File file(openForReading(nativePath(path, "read")), &std::fclose);
     if (!file)
         throw FileError("read", path, reasonOf(errno));
+    const auto refuseAbove = [&](std::size_t size) {
+        if (limit && size > limit->bytes)
+            throw FileError("read", path, "the file is " + std::string(limit->tooLarge));
+    };
     // Backups run to tens of megabytes: read a regular file in one piece rather than let the
     // text grow, and copy, chunk by chunk.
     std::string bytes;
     if (const std::optional<std::size_t> size = regularFileSize(file.get()); size && *size > 0) {
+        refuseAbove(*size);
         bytes.reserve(*size + StorageBackend::kReadSlack);
         prefaultForWriting(bytes.data(), bytes.capacity());
         bytes.resize(*size);
@@ -460,8 +465,10 @@ std::string readWholeFile(const std::string& path) {
     // Whatever the size said: a file may grow while it is read, and a pipe has no size.
     char chunk[1 << 16];
     std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0)
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) {
         bytes.append(chunk, got);
+        refuseAbove(bytes.size());
+    }
     if (std::ferror(file.get()))
         throw FileError("read", path, reasonOf(errno));
     return bytes;

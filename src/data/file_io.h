@@ -6,15 +6,25 @@
 
 #include "data/seam.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace korvane {
 
+// A size past which a file is of no use to its reader, and why: "larger than 20 MB, more than
+// any tank calibration chart".
+struct SizeLimit {
+    std::size_t bytes = 0;
+    std::string_view tooLarge;
+};
+
 // The file's bytes, with StorageBackend::kReadSlack bytes of spare capacity so that the JSON
 // reader parses a backup where it lies. FileError `could not read "PATH": reason` when it cannot
-// be read.
-std::string readWholeFile(const std::string& path);
+// be read, and `could not read "PATH": the file is TOO LARGE` when it holds more than the limit's
+// bytes: a regular file is then not read at all, anything else no further than the limit.
+std::string readWholeFile(const std::string& path, std::optional<SizeLimit> limit = std::nullopt);
 
 // Writes `bytes` to a new file beside `path` and renames it over `path` only once every byte is
 // on the disk, so that a failed or interrupted write never leaves half a file, nor destroys a

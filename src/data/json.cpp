@@ -266,13 +266,10 @@ bool isBigInteger(std::string_view literal) {
     return error == std::errc::result_out_of_range;
 }
 
-// The text with ".0" after every integer literal beyond the 64-bit range, or nothing when it
-// has none. simdjson refuses such a literal as a number error, which would make a whole
-// document unreadable over one value; written with a point, it reads as the double it denotes,
-// as JSON means it to.
-std::optional<std::string> widenBigIntegers(std::string_view text) {
-    std::string widened;
-    std::size_t copied = 0;
+// Calls `visit` with each number literal of the text outside its strings, in order, until it
+// returns true. The literals are not checked against JSON's grammar: parsing does that.
+template <class Visit>
+void visitNumberLiterals(std::string_view text, Visit visit) {
     for (std::size_t i = 0; i < text.size();) {
         if (text[i] == '"') { // strings are skipped whole, escaped quotes included
             for (++i; i < text.size() && text[i] != '"'; ++i)
@@ -287,16 +284,57 @@ std::optional<std::string> widenBigIntegers(std::string_view text) {
         const std::size_t start = i;
         while (++i < text.size() && isNumberCharacter(text[i])) {
         }
-        if (isBigInteger(text.substr(start, i - start))) {
-            widened.append(text.substr(copied, i - copied));
-            widened += ".0";
-            copied = i;
-        }
+        if (visit(text.substr(start, i - start)))
+            return;
     }
+}
+
+// The text with ".0" after every integer literal beyond the 64-bit range, or nothing when it
+// has none. simdjson refuses such a literal as a number error, which would make a whole
+// document unreadable over one value; written with a point, it reads as the double it denotes,
+// as JSON means it to.
+std::optional<std::string> widenBigIntegers(std::string_view text) {
+    std::string widened;
+    std::size_t copied = 0;
+    visitNumberLiterals(text, [&](std::string_view literal) {
+        if (isBigInteger(literal)) {
+            const auto end =
+                static_cast<std::size_t>(literal.data() + literal.size() - text.data());
+            widened.append(text.substr(copied, end - copied));
+            widened += ".0";
+            copied = end;
+        }
+        return false;
+    });
     if (copied == 0)
         return std::nullopt;
     widened.append(text.substr(copied));
     return widened;
+}
+
+// Whether a literal that from_chars found out of range lies above the doubles rather than below
+// them: its first significant digit stands at a positive power of ten.
+bool aboveDoubles(std::string_view literal) {
+    if (literal.starts_with('-'))
+        literal.remove_prefix(1);
+    const std::size_t e = literal.find_first_of("eE");
+    const std::string_view digits = literal.substr(0, e);
+    long long exponent = 0;
+    if (e != std::string_view::npos) {
+        std::string_view power = literal.substr(e + 1);
+        if (power.starts_with('+'))
+            power.remove_prefix(1);
+        if (std::from_chars(power.data(), power.data() + power.size(), exponent).ec ==
+            std::errc::result_out_of_range)
+            return !power.starts_with('-');
+    }
+    const std::size_t point = std::min(digits.find('.'), digits.size());
+    const std::size_t first = digits.find_first_of("123456789");
+    if (first == std::string_view::npos)
+        return false; // zero
+    const auto place = first < point ? static_cast<long long>(point - first) - 1
+                                     : -static_cast<long long>(first - point);
+    return exponent + place > 0;
 }
 
 // `padded`: the text may be parsed where it lies, with simdjson::SIMDJSON_PADDING readable
@@ -319,6 +357,19 @@ Element parsed(simdjson::dom::parser& parser, std::string_view text, bool padded
 }
 
 } // namespace
+
+std::optional<std::string_view> numberBeyondDoubles(std::string_view text) {
+    std::optional<std::string_view> found;
+    visitNumberLiterals(text, [&found](std::string_view literal) {
+        double value = 0;
+        if (std::from_chars(literal.data(), literal.data() + literal.size(), value).ec ==
+                std::errc::result_out_of_range &&
+            aboveDoubles(literal))
+            found = literal;
+        return found.has_value();
+    });
+    return found;
+}
 
 Element parse(simdjson::dom::parser& parser, const std::string& text) {
     return parsed(parser, text, text.capacity() - text.size() >= simdjson::SIMDJSON_PADDING);

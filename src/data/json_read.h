@@ -37,6 +37,10 @@ struct Where {
 Element parse(simdjson::dom::parser& parser, const std::string& text);
 Element parse(simdjson::dom::parser& parser, std::string_view text);
 
+// The first number literal of a JSON text whose magnitude lies beyond the largest double
+// (1e400), which no reader can hold: for a message that says why a document cannot be read.
+std::optional<std::string_view> numberBeyondDoubles(std::string_view text);
+
 // The value as an object or array; anything else raises DataError "expected an object/array".
 inline Object object(Element value, Where where) {
     Object result;

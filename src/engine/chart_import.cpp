@@ -39,32 +39,11 @@ std::optional<double> readNumber(std::string_view field) {
     return parsePlainNumber(text);
 }
 
-std::string quoted(std::string_view s) {
-    std::string out;
-    out.reserve(s.size() + 2);
-    out += '"';
-    out += s;
-    out += '"';
-    return out;
-}
-
 enum class Section { header, main, fraction };
-
-// UTF-16 saved without its byte-order mark. A chart is mostly digits and separators, each a byte
-// and a zero in UTF-16, so half or more of the bytes at odd positions (little-endian) or at even
-// ones (big-endian) are zero, even with a tank name in another script; text in UTF-8 has no
-// zero bytes at all.
-bool looksLikeUtf16WithoutMark(std::string_view text) {
-    std::size_t zeros[2] = {0, 0};
-    for (std::size_t i = 0; i < text.size(); ++i)
-        zeros[i % 2] += text[i] == '\0';
-    const std::size_t units = text.size() / 2;
-    return units > 0 && (zeros[0] * 2 >= units || zeros[1] * 2 >= units);
-}
 
 } // namespace
 
-std::vector<std::string> splitCsv(std::string_view line) {
+std::vector<std::string> splitCsv(std::string_view line, std::size_t maxFields) {
     // Text copied from a spreadsheet is tab-separated and may hold commas in grouped numbers; a
     // line with ";" is semicolon-separated only when it has no comma.
     char separator = ',';
@@ -80,6 +59,8 @@ std::vector<std::string> splitCsv(std::string_view line) {
         if (c == '"') {
             inQuotes = !inQuotes;
         } else if (c == separator && !inQuotes) {
+            if (fields.size() + 1 >= maxFields)
+                break;
             fields.emplace_back(trimText(field));
             field.clear();
         } else {
@@ -92,11 +73,18 @@ std::vector<std::string> splitCsv(std::string_view line) {
 
 ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityOverride) {
     ParsedChart chart;
-    // Read as UTF-8, such a text has no rows, and "needs at least two rows" would not say why.
-    if (looksLikeUtf16WithoutMark(text)) {
-        chart.issues.push_back({IssueLevel::error,
-                                "The text looks like UTF-16 without a byte-order mark. Save it as "
-                                "UTF-8, or as Unicode text with its byte-order mark."});
+    if (text.size() > kChartSizeLimit) {
+        chart.issues.push_back(
+            {IssueLevel::error, "The text is " + std::string(kChartTooLarge) + "."});
+        return chart;
+    }
+    // UTF-16 or UTF-32 saved without its byte-order mark. Read as UTF-8, such a text has no
+    // rows, and "needs at least two rows" would not say why.
+    if (const std::optional<std::string_view> encoding = wideEncodingOf(text)) {
+        chart.issues.push_back(
+            {IssueLevel::error, "The text looks like " + std::string(*encoding) +
+                                    " without a byte-order mark. Save it as UTF-8, or as Unicode "
+                                    "text with its byte-order mark."});
         return chart;
     }
     std::optional<double> capacity;
@@ -124,7 +112,9 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
         const std::string_view line = trimText(raw);
         if (line.empty() || line.starts_with('#'))
             continue;
-        const std::vector<std::string> fields = splitCsv(line);
+        // A chart uses the first two fields of a line; a line of a million commas must not
+        // become a million strings.
+        const std::vector<std::string> fields = splitCsv(line, 2);
         const std::string label = toLower(fields[0]);
 
         if (label.starts_with("dip")) {
@@ -146,23 +136,24 @@ ParsedChart parseChartCsv(std::string_view text, std::optional<double> capacityO
             } else if (label.starts_with("capacity")) {
                 capacity = readNumber(value);
                 if (!capacity && !value.empty())
-                    error("capacity " + quoted(value) + " is not a number.");
+                    error("capacity " + quotedExcerpt(value) + " is not a number.");
             } else if (label.find("threshold") != std::string::npos) {
                 chart.fractionThresholdMm = readNumber(value);
                 if (!chart.fractionThresholdMm && !value.empty())
-                    error("threshold " + quoted(value) + " is not a number.");
+                    error("threshold " + quotedExcerpt(value) + " is not a number.");
             }
             continue;
         }
 
         if (fields.size() < 2) {
-            error("expected two values, found " + quoted(line) + ".");
+            error("expected two values, found " + quotedExcerpt(line) + ".");
             continue;
         }
         const std::optional<double> first = readNumber(fields[0]);
         const std::optional<double> second = readNumber(fields[1]);
         if (!first || !second) {
-            error(quoted(fields[0]) + " / " + quoted(fields[1]) + " are not numbers.");
+            error(quotedExcerpt(fields[0]) + " / " + quotedExcerpt(fields[1]) +
+                  " are not numbers.");
             continue;
         }
         if (section == Section::main) {

@@ -2,6 +2,7 @@
 
 #include "engine/tank_chart.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,12 +25,21 @@ struct ParsedChart {
     bool rowsWithoutDipHeader = false;
 };
 
+// No calibration chart comes near this size (20,001 rows take under 300 kB): a larger file is
+// refused before it is read, and a larger text is not read either, since it could only cost
+// time and memory. kChartTooLarge says why, after "the file is" or "the text is".
+inline constexpr std::size_t kChartSizeLimit = std::size_t{20} << 20;
+inline constexpr std::string_view kChartTooLarge =
+    "larger than 20 MB, more than any tank calibration chart";
+
 // Never fails: every problem becomes an issue with its line number. A capacity given here is
 // used for validation instead of the text's own capacity line (which is then still checked).
 ParsedChart parseChartCsv(std::string_view text,
                           std::optional<double> capacityOverride = std::nullopt);
 
-// The trimmed fields of one line; always at least one.
-std::vector<std::string> splitCsv(std::string_view line);
+// The trimmed fields of one line, at most `maxFields` of them (the rest of the line is not
+// read); always at least one.
+std::vector<std::string> splitCsv(std::string_view line,
+                                  std::size_t maxFields = static_cast<std::size_t>(-1));
 
 } // namespace korvane

@@ -102,6 +102,34 @@ std::optional<std::string> utf16ToUtf8(std::string_view bytes, bool bigEndian, M
     return out;
 }
 
+std::optional<std::string> utf32ToUtf8(std::string_view bytes, bool bigEndian, Malformed policy) {
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    for (; i + 3 < bytes.size(); i += 4) {
+        char32_t unit = 0;
+        for (std::size_t k = 0; k < 4; ++k) {
+            const auto byte = static_cast<unsigned char>(bytes[i + (bigEndian ? k : 3 - k)]);
+            unit = unit << 8 | byte;
+        }
+        if (unit <= 0x10FFFF && !(unit >= 0xD800 && unit <= 0xDFFF))
+            appendUtf8(out, unit);
+        else if (policy == Malformed::replace)
+            appendUtf8(out, kReplacementCharacter);
+        else
+            return std::nullopt;
+    }
+    if (i < bytes.size()) { // a last unit cut short
+        if (policy == Malformed::refuse)
+            return std::nullopt;
+        appendUtf8(out, kReplacementCharacter);
+    }
+    return out;
+}
+
+constexpr std::string_view kUtf32LeMark("\xFF\xFE\0\0", 4);
+constexpr std::string_view kUtf32BeMark("\0\0\xFE\xFF", 4);
+
 } // namespace
 
 std::optional<Utf8Char> decodeUtf8(std::string_view text, Malformed policy) {
@@ -156,6 +184,20 @@ std::string_view trimText(std::string_view text) {
     return text;
 }
 
+std::string quotedExcerpt(std::string_view text) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < kQuotedCharacters && end < text.size(); ++count)
+        end += decodeUtf8(text.substr(end), Malformed::replace)->length;
+    std::string out;
+    out.reserve(end + 5);
+    out += '"';
+    out += text.substr(0, end);
+    if (end < text.size())
+        out += "\u2026";
+    out += '"';
+    return out;
+}
+
 std::string_view withoutUtf8Mark(std::string_view bytes) {
     if (bytes.starts_with(kUtf8Mark))
         bytes.remove_prefix(kUtf8Mark.size());
@@ -165,11 +207,35 @@ std::string_view withoutUtf8Mark(std::string_view bytes) {
 std::optional<std::string> textFileToUtf8(std::string_view bytes, Malformed policy) {
     if (bytes.starts_with(kUtf8Mark))
         return std::string(withoutUtf8Mark(bytes));
+    // Before UTF-16's mark, which UTF-32's little-endian one begins with.
+    if (bytes.starts_with(kUtf32LeMark))
+        return utf32ToUtf8(bytes.substr(4), false, policy);
+    if (bytes.starts_with(kUtf32BeMark))
+        return utf32ToUtf8(bytes.substr(4), true, policy);
     if (bytes.starts_with("\xFF\xFE"))
         return utf16ToUtf8(bytes.substr(2), false, policy);
     if (bytes.starts_with("\xFE\xFF"))
         return utf16ToUtf8(bytes.substr(2), true, policy);
     return std::string(bytes);
+}
+
+std::optional<std::string_view> wideEncodingOf(std::string_view bytes) {
+    if (bytes.starts_with(kUtf32LeMark) || bytes.starts_with(kUtf32BeMark))
+        return "UTF-32";
+    if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
+        return "UTF-16";
+    // Zeros at each position within four bytes. ASCII in UTF-32 has them at the two middle
+    // positions whichever the byte order; in UTF-16, at every other position.
+    std::size_t zeros[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < bytes.size(); ++i)
+        zeros[i % 4] += bytes[i] == '\0';
+    const std::size_t quads = bytes.size() / 4;
+    if (quads > 0 && zeros[1] * 2 >= quads && zeros[2] * 2 >= quads)
+        return "UTF-32";
+    const std::size_t pairs = bytes.size() / 2;
+    if (pairs > 0 && ((zeros[0] + zeros[2]) * 2 >= pairs || (zeros[1] + zeros[3]) * 2 >= pairs))
+        return "UTF-16";
+    return std::nullopt;
 }
 
 } // namespace korvane

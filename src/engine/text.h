@@ -48,16 +48,28 @@ std::size_t whiteSpaceAtFront(std::string_view text);
 // `text` without the white space at either end.
 std::string_view trimText(std::string_view text);
 
+// `text` between double quotes for a message that quotes what was read: at most
+// kQuotedCharacters characters of it, then "…" when there is more, so that a field of megabytes
+// still makes a message of one short line. Cuts only between characters.
+inline constexpr std::size_t kQuotedCharacters = 40;
+std::string quotedExcerpt(std::string_view text);
+
 // `bytes` without a UTF-8 byte-order mark at the front (Windows Notepad and Excel's "CSV UTF-8"
 // write one); any other text as it is.
 std::string_view withoutUtf8Mark(std::string_view bytes);
 
 // The bytes of a text file as UTF-8. A file that begins with a UTF-16 byte-order mark (little-
-// or big-endian, as spreadsheets save "Unicode text") is converted; a lone surrogate or a last
-// byte without its pair is handled by `policy`, so nothing comes back only under refuse. A
-// UTF-8 byte-order mark is dropped, and any other text is taken as UTF-8 as it stands: whoever
-// reads it on decides about its malformed bytes (the command line passes them through, the
-// screens' QString::fromUtf8 replaces them).
+// or big-endian, as spreadsheets save "Unicode text") or a UTF-32 one is converted; a lone
+// surrogate, a unit beyond Unicode or a last unit cut short is handled by `policy`, so nothing
+// comes back only under refuse. A UTF-8 byte-order mark is dropped, and any other text is taken
+// as UTF-8 as it stands: whoever reads it on decides about its malformed bytes (the command
+// line passes them through, the screens' QString::fromUtf8 replaces them).
 std::optional<std::string> textFileToUtf8(std::string_view bytes, Malformed policy);
+
+// "UTF-16" or "UTF-32" when `bytes` are text in that encoding by their byte-order mark or, without
+// one, by their zero bytes: text of mostly ASCII characters (digits, separators, JSON's
+// punctuation) has one zero byte in every two, or three in every four, where UTF-8 has none.
+// Nothing otherwise. For a message that says why a text cannot be read.
+std::optional<std::string_view> wideEncodingOf(std::string_view bytes);
 
 } // namespace korvane

@@ -3,7 +3,6 @@
 #include "data/format.h"
 #include "engine/number_text.h"
 #include "engine/text.h"
-#include "reports/report_error.h"
 
 #include <utility>
 
@@ -240,9 +239,8 @@ std::string buildDailyStockXlsx(const DailyStockReportData& data) {
 
 XlsxSheet receiptSheet(const ReceiptReportData& data) {
     const ReceiptResult& result = data.result;
-    for (const ReadingResult* evaluation : {&result.beforeResult, &result.afterResult})
-        if (!evaluation->density.density15 || !evaluation->quantity)
-            throw ReportError("the readings of this record are incomplete");
+    receiptQuantity(result.beforeResult, "before");
+    receiptQuantity(result.afterResult, "after");
 
     XlsxSheet sheet(data.title);
     sheet.colWidths = {{0, 26}, {1, 18}, {2, 18}, {3, 18}};

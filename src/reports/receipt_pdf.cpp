@@ -5,7 +5,6 @@
 #include "engine/text.h"
 #include "reports/pdf_flow.h"
 #include "reports/qt_text.h"
-#include "reports/report_error.h"
 #include "reports/report_styles.h"
 
 #include <QString>
@@ -31,14 +30,6 @@ std::string fixedOrDash(std::optional<double> value, int decimals) {
     return value ? fixedDecimals(*value, decimals) : std::string(kNoValue);
 }
 
-// The quantity of one reading; the report cannot be made without it.
-const QuantityResult& quantityOf(const ReadingResult& result, const char* which) {
-    if (!result.quantity)
-        throw ReportError(std::string("the reading ") + which +
-                          " has no quantity (its density is outside the tables)");
-    return *result.quantity;
-}
-
 // One parameter row: label, before, after, quantity.
 TableRow line(const Pdf& pdf, const std::array<std::string, 4>& texts, int index, bool total) {
     TableRow row;
@@ -57,8 +48,8 @@ TableRow line(const Pdf& pdf, const std::array<std::string, 4>& texts, int index
 
 NodePtr parameterTable(const Pdf& pdf, const ReceiptReportData& data) {
     const ReceiptResult& r = data.result;
-    const QuantityResult& qb = quantityOf(r.beforeResult, "before");
-    const QuantityResult& qa = quantityOf(r.afterResult, "after");
+    const QuantityResult& qb = receiptQuantity(r.beforeResult, "before");
+    const QuantityResult& qa = receiptQuantity(r.afterResult, "after");
     const std::string unit = densityUnitLabel(data.unit);
     const auto dens15 = [&](const ReadingResult& e) {
         return fmtDensity(data.unit, e.density.density15);

@@ -252,6 +252,13 @@ std::string ReceiptReportData::fileStem() const {
 
 // ---- Shared texts ------------------------------------------------------------------------------
 
+const QuantityResult& receiptQuantity(const ReadingResult& result, const char* which) {
+    if (!result.quantity)
+        throw ReportError(std::string("the reading ") + which +
+                          " has no quantity (its density is outside the tables)");
+    return *result.quantity;
+}
+
 std::string methodNote(double wcfOffset) {
     return "Method: ASTM D1250-80 (API 2540 / IP 200) Table 53B \u2014 density @15 \u00B0C, "
            "Table 54B \u2014 VCF, fuel oils.\n"

@@ -96,6 +96,11 @@ struct ReceiptReportData {
     std::string fileStem() const;
 };
 
+// The quantity of the Before or After reading of a receipt's report (`which` is "before" or
+// "after"). Without one, its density is outside the tables: both receipt reports fail with
+// ReportError "the reading after has no quantity (its density is outside the tables)".
+const QuantityResult& receiptQuantity(const ReadingResult& result, const char* which);
+
 // The two-line method text printed on every report, with the WCF offset written to 4 decimals.
 std::string methodNote(double wcfOffset);
 

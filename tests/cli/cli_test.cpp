@@ -336,13 +336,21 @@ TEST_F(Cli, ChartCheckReadsExcelUnicodeTextAndByteOrderMarks) {
     writeFile(temp("utf8.txt"), utf8);
     writeFile(temp("utf16le.txt"), utf16(text, false));
     writeFile(temp("utf16be.txt"), utf16(text, true));
+    // UTF-32 with its mark, little-endian: the mark begins like UTF-16's.
+    std::string utf32 = std::string("\xFF\xFE\0\0", 4);
+    for (const char32_t c : std::u32string(U"Tank\tHeiz\u00f6l \U0001F6E2\r\nDip (mm)\tVolume "
+                                           U"(L)\r\n0\t0\r\n10\t\"1,000\"\r\n")) {
+        for (int shift = 0; shift < 32; shift += 8)
+            utf32 += static_cast<char>((c >> shift) & 0xFF);
+    }
+    writeFile(temp("utf32le.txt"), utf32);
 
     const Outcome reference = korvane({"chart", "check", temp("utf8.txt"), "--dip", "5"});
     EXPECT_EQ(reference.status, 0) << reference.out;
     EXPECT_TRUE(reference.out.starts_with("Tank                Heiz\u00f6l \xF0\x9F\x9B\xA2\n"))
         << reference.out;
     EXPECT_NE(reference.out.find("Dip 5 mm            500 L\n"), std::string::npos);
-    for (const char* name : {"utf16le.txt", "utf16be.txt"}) {
+    for (const char* name : {"utf16le.txt", "utf16be.txt", "utf32le.txt"}) {
         const Outcome run = korvane({"chart", "check", temp(name), "--dip", "5"});
         EXPECT_EQ(run.status, 0) << name;
         EXPECT_EQ(run.out, reference.out) << name;
@@ -364,6 +372,45 @@ TEST_F(Cli, ChartCheckReadsExcelUnicodeTextAndByteOrderMarks) {
         EXPECT_EQ(run.status, 2) << name;
         EXPECT_EQ(lineCount(run.err), 1u) << run.err;
     }
+}
+
+// A chart's texts may hold any byte: what reaches the terminal has its control characters
+// quoted, and a field of megabytes is quoted short, in a report of a few lines.
+TEST_F(Cli, ChartCheckQuotesControlCharactersAndLongFields) {
+    std::string chart = "Tank,\x1B]0;owned\x07T-1\x1B[2J\nDip\n0,0\n10,100\n20,\xC2\x9B"
+                        "31m\n";
+    chart += std::string("30,4\0", 5) + "5\n";
+    chart += std::string(10'000'000, '5') + "\n";
+    writeFile(temp("hostile.csv"), chart);
+    const Outcome run = korvane({"chart", "check", temp("hostile.csv")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    const std::vector<std::string> expected = {
+        "Tank                \\x1b]0;owned\\x07T-1\\x1b[2J",
+        "ERROR: Line 5: \"20\" / \"\\xc2\\x9b31m\" are not numbers.",
+        "ERROR: Line 6: \"30\" / \"4\\x005\" are not numbers.",
+        "ERROR: Line 7: expected two values, found \"" + std::string(40, '5') + "\u2026\".",
+    };
+    for (const std::string& line : expected)
+        EXPECT_NE(run.out.find(line + "\n"), std::string::npos) << line << "\n" << run.out;
+    EXPECT_LT(run.out.size(), 1000u) << run.out.substr(0, 1000);
+    EXPECT_EQ(std::count_if(run.out.begin(), run.out.end(),
+                            [](char c) { return (c >= 0 && c < 0x20 && c != '\n') || c == 0x7F; }),
+              0);
+}
+
+// No chart comes near 20 MB: a larger file is refused before it is read.
+TEST_F(Cli, ChartCheckRefusesAFileLargerThanAnyChart) {
+    std::string chart = "Dip\n";
+    while (chart.size() <= (std::size_t{20} << 20))
+        chart += std::string(4096, ',') + "\n";
+    writeFile(temp("large.csv"), chart);
+    const Outcome run = korvane({"chart", "check", temp("large.csv")});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvane chart: could not read \"" + temp("large.csv") +
+                           "\": the file is larger than 20 MB, more than any tank calibration "
+                           "chart\n");
 }
 
 // ---- table ----

@@ -154,6 +154,66 @@ TEST_F(StockCommand, NoSiteDaysLeftWhenNoUsableMassIsKnown) {
                        "Site total,,,,0,,,0,,0.000,0.000,,\n");
 }
 
+// Bytes that no terminal should be given (escape sequences that retitle or clear it, BEL, NUL,
+// the C1 control CSI) in a backup's names.
+constexpr std::string_view kHostile("\x1B]0;owned\x07\x1B[2J\0\xC2\x9B", 17);
+constexpr std::string_view kHostileQuoted = "\\x1b]0;owned\\x07\\x1b[2J\\x00\\xc2\\x9b";
+
+// Only line feeds among the control characters, and no C1 control either.
+bool printsSafely(const std::string& out) {
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        const auto c = static_cast<unsigned char>(out[i]);
+        if ((c < 0x20 && c != '\n') || c == 0x7F ||
+            (c == 0xC2 && i + 1 < out.size() &&
+             (static_cast<unsigned char>(out[i + 1]) & 0xE0) == 0x80))
+            return false;
+    }
+    return true;
+}
+
+// Two tanks of 1.5e308 L (as a damaged or hostile backup may hold) sum past the largest double:
+// the totals' volumes are unknown, as dashes and as empty CSV fields, never "Infinity". The names
+// reach the terminal with their control characters quoted, in the stock and in the backup's info.
+TEST_F(StockCommand, QuotesControlCharactersAndLeavesOverflowedSumsUnknown) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    Plant plant = records::plant("p1", "Acme" + std::string(kHostile));
+    plant.site = std::string(kHostile) + "yard";
+    store->savePlant(plant);
+    for (const std::string id : {"t1", "t2"}) {
+        store->saveTank(records::tank(id, "p1", id + std::string(kHostile)));
+        Reading reading = records::reading("r" + id, id, DateTime::local(2026, 3, 5, 8), 1.5e308);
+        reading.dip = 100;
+        store->addReading(reading);
+    }
+    const std::string backup = temp("hostile.kvbak");
+    test::writeFile(backup, store->exportBackup());
+    const std::string quoted(kHostileQuoted);
+
+    const Outcome table = korvane({"stock", "--backup", backup, "--date", "2026-03-05"});
+    EXPECT_EQ(table.status, 0) << table.err;
+    EXPECT_TRUE(printsSafely(table.out)) << table.out;
+    EXPECT_TRUE(table.out.starts_with("Acme" + quoted + "  \u00B7  " + quoted + "yard \u2014"))
+        << table.out;
+    EXPECT_NE(table.out.find("\nt2" + quoted + "  "), std::string::npos) << table.out;
+    EXPECT_EQ(table.out.find("nfinity"), std::string::npos) << table.out;
+
+    const Outcome csv = korvane({"stock", "--backup", backup, "--date", "2026-03-05", "--csv"});
+    EXPECT_EQ(csv.status, 0) << csv.err;
+    EXPECT_TRUE(printsSafely(csv.out)) << csv.out;
+    EXPECT_NE(csv.out.find("\nt1" + quoted + ",100,"), std::string::npos) << csv.out;
+    const std::string total = csv.out.substr(csv.out.find("Site total,"));
+    // tank, dip, time, carried, then the volume and the net volume: unknown.
+    EXPECT_TRUE(total.starts_with("Site total,,,,,,,,")) << total;
+    EXPECT_EQ(csv.out.find("nfinity"), std::string::npos) << csv.out;
+
+    const Outcome info = korvane({"backup", "info", backup});
+    EXPECT_EQ(info.status, 0) << info.err;
+    EXPECT_TRUE(printsSafely(info.out)) << info.out;
+    EXPECT_NE(info.out.find("\nCompany   Acme" + quoted + "\nSite      " + quoted + "yard\n"),
+              std::string::npos)
+        << info.out;
+}
+
 TEST_F(StockCommand, BadArgumentsGiveOneLineAndStatusTwo) {
     const std::string backup = site();
     const std::map<std::vector<std::string>, std::string> cases = {

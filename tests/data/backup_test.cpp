@@ -99,6 +99,63 @@ TEST(BackupInfo, RefusesWhatItCannotRestore) {
                  DataError);
 }
 
+// `text` in UTF-16 or UTF-32 (`unit` bytes each), with or without its byte-order mark; its
+// characters are Latin-1 bytes.
+std::string widened(std::string_view text, int unit, bool bigEndian, bool mark) {
+    std::string bytes;
+    const auto put = [&](std::uint32_t c) {
+        for (int i = 0; i < unit; ++i)
+            bytes += static_cast<char>(c >> (8 * (bigEndian ? unit - 1 - i : i)) & 0xFF);
+    };
+    if (mark)
+        put(0xFEFF);
+    for (const char c : text)
+        put(static_cast<unsigned char>(c));
+    return bytes;
+}
+
+// A file that names the backup format but does not decode says what keeps it from being read;
+// anything else is not a backup.
+TEST(BackupInfo, SaysWhyABackupDoesNotDecode) {
+    const std::string backup =
+        R"({"format":"korvane-backup","version":1,"data":{"plants":[{"id":"p","name":"Soci)"
+        "\xE9t\xE9"
+        R"("}]}})";
+    const std::string inUtf8 = "This backup file is not UTF-8 text: it looks like ";
+    const std::string save = ". Save it as UTF-8, then restore it.";
+    const std::string tooLarge = "This backup file holds a number too large to be read, ";
+    const std::string restore = ", so it cannot be restored.";
+    const std::string digits(400, '9');
+    const struct {
+        const char* name;
+        std::string text;
+        std::string error;
+    } cases[] = {
+        {"Latin-1", backup, inUtf8 + "Latin-1 (\"ANSI\" in Notepad)" + save},
+        {"UTF-16 with its mark", widened(backup, 2, false, true),
+         inUtf8 + "UTF-16 (\"Unicode\" in Notepad)" + save},
+        {"UTF-16 big-endian without one", widened(backup, 2, true, false),
+         inUtf8 + "UTF-16 (\"Unicode\" in Notepad)" + save},
+        {"UTF-32", widened(backup, 4, false, true), inUtf8 + "UTF-32" + save},
+        {"a number in a reading list",
+         R"({"format":"korvane-backup","data":{"tanks":[{"id":"t"}],"readings":{"t":[{"id":"r","vol":1e400}]}}})",
+         tooLarge + "\"1e400\"" + restore},
+        {"a number elsewhere, among ordinary ones",
+         R"({"format":"korvane-backup","data":{"settings":{"x":[1e308,-1e-400,-1.5E+400]}}})",
+         tooLarge + "\"-1.5E+400\"" + restore},
+        {"a whole number of 400 digits",
+         R"({"format":"korvane-backup","data":{"tanks":[{"id":"t","capacityMt":)" + digits + "}]}}",
+         tooLarge + "\"" + digits.substr(0, 40) + "\u2026\"" + restore},
+        // The digits in a text are no number.
+        {"a text of digits, cut off", R"({"format":"korvane-backup","data":{"x":"1e400"})",
+         kNotABackup},
+        {"another file in Latin-1", "caf\xE9", kNotABackup},
+        {"another file in UTF-16", widened(R"({"format":"other"})", 2, false, true), kNotABackup},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text), c.error) << c.name;
+}
+
 TEST(BackupInfo, BigIntegersAreReadAsTheNumbersTheyDenote) {
     const auto info = BackupInfo::parse(
         "\xEF\xBB\xBF"

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -279,6 +280,34 @@ TEST_F(FileIo, ReadingAMissingFileTellsWhy) {
         EXPECT_EQ(error.what(), "could not read \"" + missing + "\": " + reason);
         EXPECT_EQ(error.reason(), reason);
     }
+}
+
+// A file is read up to its limit and refused past it, a regular file without reading it, a pipe
+// (which has no size) once the limit is passed.
+TEST_F(FileIo, AFileBeyondItsLimitIsRefusedWithTheReason) {
+    const SizeLimit limit{10, "larger than 10 bytes"};
+    writeFileAtomically(at("ten"), "0123456789");
+    EXPECT_EQ(readWholeFile(at("ten"), limit), "0123456789");
+    std::vector<std::string> refused = {at("eleven")};
+    writeFileAtomically(refused[0], "0123456789x");
+#ifndef _WIN32
+    refused.push_back(at("pipe"));
+    ASSERT_EQ(::mkfifo(refused[1].c_str(), 0600), 0);
+    std::thread writer(
+        [&] { std::ofstream(refused[1], std::ios::binary) << std::string(100, 'x'); });
+#endif
+    for (const std::string& path : refused) {
+        try {
+            readWholeFile(path, limit);
+            ADD_FAILURE() << "read " << path;
+        } catch (const FileError& error) {
+            EXPECT_EQ(error.what(),
+                      "could not read \"" + path + "\": the file is larger than 10 bytes");
+        }
+    }
+#ifndef _WIN32
+    writer.join();
+#endif
 }
 
 } // namespace

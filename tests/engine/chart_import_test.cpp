@@ -1,4 +1,5 @@
 #include "engine/chart_import.h"
+#include "engine/text.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -48,6 +49,11 @@ TEST(SplitCsv, ChoosesTheSeparatorAndHonoursQuotes) {
         SCOPED_TRACE(c.line);
         EXPECT_EQ(splitCsv(c.line), c.fields);
     }
+    // The chart reads two fields: the rest of a line is left unread.
+    EXPECT_EQ(splitCsv("10,1890,x,y", 2), (std::vector<std::string>{"10", "1890"}));
+    EXPECT_EQ(splitCsv("\"1,0\",\"1,890\",x", 2), (std::vector<std::string>{"1,0", "1,890"}));
+    EXPECT_EQ(splitCsv("10", 2), std::vector<std::string>{"10"});
+    EXPECT_EQ(splitCsv(std::string(1'000'000, ','), 2), (std::vector<std::string>{"", ""}));
 }
 
 TEST(ChartImport, ReadsTheEditorTemplate) {
@@ -113,6 +119,33 @@ TEST(ChartImport, ReadsEveryLineEndingAndNamesUtf16WithoutAMark) {
                       "ERROR: The text looks like UTF-16 without a byte-order mark. Save it as "
                       "UTF-8, or as Unicode text with its byte-order mark."});
     }
+    // UTF-32 is named as what it is.
+    std::string utf32;
+    for (const char16_t unit : utf16)
+        utf32 += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8), '\0', '\0'};
+    EXPECT_EQ(texts(parseChartCsv(utf32).issues),
+              std::vector<std::string>{
+                  "ERROR: The text looks like UTF-32 without a byte-order mark. Save it as "
+                  "UTF-8, or as Unicode text with its byte-order mark."});
+}
+
+// A line of commas no chart has, and a text past any chart's size: one issue each, not gigabytes.
+TEST(ChartImport, QuotesLongFieldsShortAndRefusesAnOversizedText) {
+    const std::string longField(100'000, '7');
+    const std::string quoted = "\"" + longField.substr(0, kQuotedCharacters) + "\u2026\"";
+    EXPECT_EQ(texts(parseChartCsv("Capacity," + longField + "x\nDip\n0,0\n10,1\n" + longField +
+                                  "\n" + longField + "x," + std::string(1'000'000, ',') + "\n")
+                        .issues),
+              (std::vector<std::string>{"ERROR: Line 1: capacity " + quoted + " is not a number.",
+                                        "ERROR: Line 5: expected two values, found " + quoted + ".",
+                                        "ERROR: Line 6: " + quoted + " / \"\" are not numbers."}));
+
+    std::string large = "Dip\n";
+    while (large.size() <= kChartSizeLimit)
+        large += "0,0\n";
+    EXPECT_EQ(texts(parseChartCsv(large).issues),
+              std::vector<std::string>{"ERROR: The text is larger than 20 MB, more than any tank "
+                                       "calibration chart."});
 }
 
 TEST(ChartImport, ReadsOnlyPlainDecimalNumbers) {

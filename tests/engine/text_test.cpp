@@ -91,6 +91,18 @@ std::string utf16(std::u16string_view units, bool bigEndian) {
     return bytes;
 }
 
+// UTF-32 text after its byte-order mark, little- or big-endian; `mark` false leaves it out.
+std::string utf32(std::u32string_view units, bool bigEndian, bool mark = true) {
+    std::string bytes;
+    for (const char32_t unit : mark ? U"\uFEFF" + std::u32string(units) : std::u32string(units)) {
+        for (int i = 0; i < 4; ++i) {
+            const int shift = 8 * (bigEndian ? 3 - i : i);
+            bytes += static_cast<char>((unit >> shift) & 0xFF);
+        }
+    }
+    return bytes;
+}
+
 TEST(TextFile, ConvertsByTheByteOrderMark) {
     const std::string fffd = "\uFFFD";
     const struct {
@@ -124,12 +136,72 @@ TEST(TextFile, ConvertsByTheByteOrderMark) {
         {"odd length", utf16(u"ab", true) + "c", "ab" + fffd, std::nullopt},
         {"odd length in a pair", utf16(u"a\xD83D", false) + "\xE2", "a" + fffd + fffd,
          std::nullopt},
+        // UTF-32's little-endian mark begins like UTF-16's.
+        {"UTF-32 little-endian", utf32(U"T\u00E4nk \U0001F6E2", false), "T\u00E4nk \U0001F6E2",
+         "T\u00E4nk \U0001F6E2"},
+        {"UTF-32 big-endian", utf32(U"T\u00E4nk", true), "T\u00E4nk", "T\u00E4nk"},
+        {"UTF-32 surrogate", utf32(U"a", false) + utf32(U"\xD800", false, false), "a" + fffd,
+         std::nullopt},
+        {"UTF-32 beyond Unicode", utf32(U"\x110000", true) + utf32(U"b", true, false), fffd + "b",
+         std::nullopt},
+        {"UTF-32 cut short", utf32(U"ab", false) + "c", "ab" + fffd, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(textFileToUtf8(c.bytes, Malformed::replace), c.replaced);
         EXPECT_EQ(textFileToUtf8(c.bytes, Malformed::refuse), c.refused);
     }
+}
+
+// The encoding a text that is not UTF-8 is named by in messages.
+TEST(TextFile, NamesWideEncodingsWithOrWithoutAMark) {
+    const std::u16string chart16 = u"Dip,Volume\n0,0\n10,\u0411\u0430\u043A\n";
+    std::string little16, big16;
+    for (const char16_t unit : chart16) {
+        little16 += {static_cast<char>(unit & 0xFF), static_cast<char>(unit >> 8)};
+        big16 += {static_cast<char>(unit >> 8), static_cast<char>(unit & 0xFF)};
+    }
+    const std::u32string chart32 = U"Dip,Volume\n0,0\n10,\u0411\u0430\u043A\n";
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string_view> encoding;
+    } cases[] = {
+        {"UTF-8", "Dip,Volume\n0,0\n10,\u0411\u0430\u043A\n", std::nullopt},
+        {"Latin-1", "Tank,Soci\xE9t\xE9\n", std::nullopt},
+        {"empty", "", std::nullopt},
+        {"UTF-16 mark", utf16(u"x", false), "UTF-16"},
+        {"UTF-16 little-endian", little16, "UTF-16"},
+        {"UTF-16 big-endian", big16, "UTF-16"},
+        {"UTF-16 of an odd length", little16 + "x", "UTF-16"},
+        {"UTF-32 mark", utf32(U"x", true), "UTF-32"},
+        {"UTF-32 little-endian", utf32(chart32, false, false), "UTF-32"},
+        {"UTF-32 big-endian", utf32(chart32, true, false), "UTF-32"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wideEncodingOf(c.bytes), c.encoding) << c.name;
+}
+
+TEST(QuotedExcerpt, ShortensALongTextBetweenCharacters) {
+    const std::string forty(kQuotedCharacters, 'x');
+    std::string umlauts;
+    for (std::size_t i = 0; i < kQuotedCharacters; ++i)
+        umlauts += "\u00E4";
+    const struct {
+        std::string text, quoted;
+    } cases[] = {
+        {"", "\"\""},
+        {"1,5 x", "\"1,5 x\""},
+        {forty, "\"" + forty + "\""},
+        {forty + "y", "\"" + forty + "\u2026\""},
+        {std::string(10'000'000, 'x'), "\"" + forty + "\u2026\""},
+        {umlauts + "\u00E4", "\"" + umlauts + "\u2026\""},
+        // A malformed byte counts as one character, as it shows as one.
+        {std::string(kQuotedCharacters - 1, 'x') + "\xC3\xC3",
+         "\"" + forty.substr(1) + "\xC3\u2026\""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(quotedExcerpt(c.text), c.quoted) << c.text.substr(0, 60);
 }
 
 } // namespace

@@ -515,16 +515,25 @@ TEST(ExcelReceipt, ZeroDocumentFigureShowsTheDifferenceButADashForItsPercentage)
     EXPECT_NE(text.find("A27 s0 Difference (%)\nB27 s8 —\n"), std::string::npos) << text;
 }
 
+// Both readings are there, so the reason is the density, in the PDF's words.
 TEST(ExcelReceipt, FailsWhenAReadingHasNoQuantity) {
     Reading outOfRange = kHigh;
     outOfRange.dens = 1200; // beyond the tables: no density at 15 °C, no quantity
-    for (const auto& data : {receiptData(ReceiptKind::receipt, kLow, outOfRange),
-                             receiptData(ReceiptKind::receipt, outOfRange, kHigh)}) {
+    const struct {
+        ReceiptReportData data;
+        const char* reason;
+    } cases[] = {
+        {receiptData(ReceiptKind::receipt, kLow, outOfRange),
+         "the reading after has no quantity (its density is outside the tables)"},
+        {receiptData(ReceiptKind::receipt, outOfRange, kHigh),
+         "the reading before has no quantity (its density is outside the tables)"},
+    };
+    for (const auto& c : cases) {
         try {
-            buildReceiptXlsx(data);
+            buildReceiptXlsx(c.data);
             ADD_FAILURE() << "built a receipt workbook without a quantity";
         } catch (const ReportError& error) {
-            EXPECT_STREQ(error.what(), "the readings of this record are incomplete");
+            EXPECT_STREQ(error.what(), c.reason);
         }
     }
 }

@@ -574,7 +574,14 @@ TEST(PdfReceipt, TransferWordsNoFormNumberAndBlankRemarkLines) {
 TEST(PdfReceipt, AReadingWithoutQuantityFailsTheBuild) {
     auto data = receiptData({});
     data.result.afterResult.quantity.reset();
-    EXPECT_THROW(buildReceiptPdf(data, fonts()), ReportError);
+    try {
+        buildReceiptPdf(data, fonts());
+        ADD_FAILURE() << "built a receipt PDF without a quantity";
+    } catch (const ReportError& error) {
+        // The workbook gives the same reason.
+        EXPECT_STREQ(error.what(),
+                     "the reading after has no quantity (its density is outside the tables)");
+    }
 }
 
 TEST(PdfKit, DocumentInfoIsAnIncrementalUpdateThatKeepsTheOriginalBytes) {

@@ -306,7 +306,9 @@ void AddTankScreen::useText(const QString& text, const QString& sourceName) {
 void AddTankScreen::pickFile() {
     std::optional<OpenedFile> file;
     try {
-        file = openFile(this, QStringLiteral("Open chart"));
+        // A file past any chart's size is refused before it is read, with the reason.
+        file = openFile(this, QStringLiteral("Open chart"), QString::fromLatin1(kChartFileFilter),
+                        SizeLimit{kChartSizeLimit, kChartTooLarge});
     } catch (const FileError& error) {
         showMessage(this,
                     QStringLiteral("Could not open the file: ") + QString::fromUtf8(error.what()));

@@ -63,7 +63,7 @@ std::optional<QString> FileDialog::ask(QWidget* parent, FileDialogRequest::Mode 
     return chosen;
 }
 
-OpenedFile readWholeFile(const QString& path) {
+OpenedFile readWholeFile(const QString& path, std::optional<SizeLimit> limit) {
     // The data layer takes UTF-8 names on Windows and the system's own 8-bit names elsewhere,
     // which QFile::encodeName gives (it would give the ANSI code page on Windows).
 #ifdef _WIN32
@@ -72,7 +72,7 @@ OpenedFile readWholeFile(const QString& path) {
     const QByteArray name = QFile::encodeName(path);
 #endif
     try {
-        const std::string bytes = readWholeFile(name.toStdString());
+        const std::string bytes = readWholeFile(name.toStdString(), limit);
         return {QFileInfo(path).fileName(),
                 QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()))};
     } catch (const FileError& error) {
@@ -81,12 +81,13 @@ OpenedFile readWholeFile(const QString& path) {
     }
 }
 
-std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption, const QString& filter) {
+std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption, const QString& filter,
+                                   std::optional<SizeLimit> limit) {
     const std::optional<QString> path =
         FileDialog::ask(parent, FileDialogRequest::Mode::open, caption, filter);
     if (!path)
         return std::nullopt;
-    return readWholeFile(*path);
+    return readWholeFile(*path, limit);
 }
 
 QString decodeText(const QByteArray& bytes) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/file_io.h"
 #include "data/seam.h"
 
 #include <QByteArray>
@@ -47,12 +48,15 @@ public:
 };
 
 // Asks the user for a file with the open dialog and reads it whole. Nothing when the dialog is
-// cancelled; FileError (data/storage.h) with the reason when the file cannot be read.
+// cancelled; FileError (data/storage.h) with the reason when the file cannot be read, or when
+// it is larger than `limit`.
 std::optional<OpenedFile> openFile(QWidget* parent, const QString& caption,
-                                   const QString& filter = QString::fromLatin1(kChartFileFilter));
+                                   const QString& filter = QString::fromLatin1(kChartFileFilter),
+                                   std::optional<SizeLimit> limit = std::nullopt);
 
-// Reads the file at `path` whole; FileError with the reason when it cannot.
-OpenedFile readWholeFile(const QString& path);
+// Reads the file at `path` whole; FileError with the reason when it cannot, or when it is larger
+// than `limit`.
+OpenedFile readWholeFile(const QString& path, std::optional<SizeLimit> limit = std::nullopt);
 
 // The text of a file read as a chart or other text: UTF-16 (little or big endian) when it begins
 // with that byte-order mark, as spreadsheets save "Unicode text"; otherwise UTF-8. A leading
