@@ -330,7 +330,7 @@ TEST(ExcelDailyStock, CorrectionsSheetListsTheCorrectionsOfTheReadingsUsed) {
                "E7 s4 = 1800",
                "F7 s8 = 30.5",
                "G7 s5 = 950.3",
-               "H7 s4 = 120000",
+               "H7 s4 = " + num(120000),
                "I7 s7 = " + mass(first),
                "A8 s2 Tank 1",
                "B8 s0 " + fmtDateTime(ten),

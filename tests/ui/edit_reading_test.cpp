@@ -131,6 +131,13 @@ TEST_F(EditReading, OnlyTheTimeChanged) {
     expected.createdAt = stored().createdAt;
     expected.editedAt = kNow;
     expected.editReason = "Entered at the wrong hour";
+    // What it replaced is kept: the reading at its old time, unedited.
+    ASSERT_EQ(stored().versions.size(), 1u);
+    const ReadingVersion& replaced = stored().versions.back();
+    EXPECT_EQ(replaced.reason, "Entered at the wrong hour");
+    EXPECT_EQ(replaced.reading.at, DateTime::local(2024, 3, 4, 8, 15));
+    EXPECT_FALSE(replaced.reading.editedAt);
+    expected.versions = stored().versions;
     EXPECT_EQ(stored(), expected);
 }
 
@@ -301,10 +308,12 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         ASSERT_NE(store->readingById("t1", "r1"), nullptr);
         EXPECT_EQ(stored().dip, 1200);
         EXPECT_EQ(stored().editReason, "Re-dipped");
-        // What the disk holds is the correction, once.
+        // What the disk holds is the correction, once: the reading, with one more version than
+        // before (what it replaced), and nothing of the refused try.
+        EXPECT_EQ(stored().versions.size(), before.versions.size() + 1);
         const QString disk = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
-        // The reading, and once what it replaced.
-        EXPECT_EQ(disk.count(QStringLiteral("\"id\":\"r1\"")), 2);
+        EXPECT_EQ(disk.count(QStringLiteral("\"id\":\"r1\"")),
+                  static_cast<qsizetype>(1 + stored().versions.size()));
         EXPECT_EQ(disk.count(QStringLiteral("\"versions\"")), 1);
         EXPECT_TRUE(disk.contains(QStringLiteral("\"dip\":1200")));
 
