@@ -4,6 +4,7 @@
 #include "data/models.h"
 #include "reports/qt_text.h"
 
+#include <QLocale>
 #include <QString>
 
 namespace korvane {
@@ -23,6 +24,15 @@ inline QString tankFigures(const Tank& tank) {
         tank.capacityMt ? qs(fmtMt(*tank.capacityMt)) + QStringLiteral(" MT") : noValue();
     return QStringLiteral("Cap ") + capacity + QStringLiteral(" \u00B7 Dead ") +
            qs(fmtMt(tank.deadStockMt)) + QStringLiteral(" MT");
+}
+
+// A date and time as a screen reader should say it: "30 Nov 2026 07:01" (the screens' "30-Nov-26"
+// reads as a sum).
+inline QString spokenDateTime(const DateTime& at) {
+    const LocalFields f = at.localFields();
+    return QString::number(f.day) + QLatin1Char(' ') +
+           QLocale::c().monthName(f.month, QLocale::ShortFormat) + QLatin1Char(' ') +
+           QString::number(f.year) + QLatin1Char(' ') + qs(fmtTime(at));
 }
 
 } // namespace korvane

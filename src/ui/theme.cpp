@@ -1,6 +1,7 @@
 #include "ui/theme.h"
 
 #include "reports/report_fonts.h"
+#include "ui/widgets/focus_ring.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -54,6 +55,7 @@ const KvPalette kLight{
     .fieldFill = argb(0xFFFBFAF6),
     .fieldLine = argb(0xFFD6D0C2),
     .focusLine = argb(0xFF15233B),
+    .focusRing = argb(0xFF2F6FDE),
     .noticeBg = argb(0xFFFBEFD6),
     .noticeInk = argb(0xFF5C3B00),
     .good = argb(0xFF1F6B3A),
@@ -84,6 +86,7 @@ const KvPalette kDark{
     .fieldFill = argb(0xFF0D1422),
     .fieldLine = argb(0xFF2F3F5C),
     .focusLine = argb(0xFFE0B04A),
+    .focusRing = argb(0xFF7AA7FF),
     .noticeBg = argb(0xFF3A3018),
     .noticeInk = argb(0xFFF0C870),
     .good = argb(0xFF6FCF97),
@@ -190,6 +193,7 @@ QComboBox QAbstractItemView {
 QPushButton {
     background-color: transparent; color: @ink; border: 2px solid @ink; border-radius: 12px;
     min-width: 60px; min-height: 48px; padding: 0 20px; font-size: 15px; font-weight: 700;
+    outline: none;
 }
 QPushButton:hover { background-color: @highlight; }
 QPushButton:disabled { color: @muted; border-color: @fieldLine; }
@@ -222,7 +226,7 @@ QPushButton[kvRole="segment"] {
     min-height: 36px; min-width: 0; padding: 0 14px; font-size: 13px; font-weight: 600;
 }
 QPushButton[kvRole="segment"]:checked { background-color: @heroBg; color: @gold; }
-QCheckBox, QRadioButton { color: @ink; spacing: 8px; }
+QCheckBox, QRadioButton { color: @ink; spacing: 8px; outline: none; }
 QCheckBox::indicator { width: 18px; height: 18px; }
 QFrame[kvRole="divider"] {
     background-color: @divider; border: none; min-height: 1px; max-height: 1px;
@@ -324,6 +328,7 @@ const std::array<KvPalette::Field, KvPalette::kFieldCount>& KvPalette::fields() 
                                                          {"fieldFill", &KvPalette::fieldFill},
                                                          {"fieldLine", &KvPalette::fieldLine},
                                                          {"focusLine", &KvPalette::focusLine},
+                                                         {"focusRing", &KvPalette::focusRing},
                                                          {"noticeBg", &KvPalette::noticeBg},
                                                          {"noticeInk", &KvPalette::noticeInk},
                                                          {"good", &KvPalette::good},
@@ -419,6 +424,7 @@ void applyTheme(QApplication& app, Brightness brightness) {
     app.setFont(sansFont(14));
     app.setPalette(theme.qtPalette);
     app.setStyleSheet(theme.styleSheet);
+    FocusRing::install();
 }
 
 QWidget* applyThemeFaded(QApplication& app, Brightness brightness, QWidget* window,

@@ -15,7 +15,7 @@ namespace korvane {
 
 enum class Brightness { Light, Dark };
 
-// The 26 named colours every screen paints with. Screens and shared controls take their colours
+// The named colours every screen paints with. Screens and shared controls take their colours
 // from kv() and never write a colour value themselves (the one exception is kvGold() below). All
 // colours are opaque; a role that needs a translucent shade applies its alpha where it is used.
 struct KvPalette {
@@ -37,6 +37,7 @@ struct KvPalette {
     QColor fieldFill;  // input fields and quiet panels
     QColor fieldLine;  // border of input fields and outlined secondary buttons
     QColor focusLine;  // border of the focused input field
+    QColor focusRing;  // the ring around the control that has the keyboard focus
     QColor noticeBg;   // notice boxes, warning pills (alpha 110: highlighted field, warning row)
     QColor noticeInk;  // text and icon of notice boxes and warning pills
     QColor good;       // success
@@ -57,7 +58,7 @@ struct KvPalette {
         const char* name;
         QColor KvPalette::*colour;
     };
-    static constexpr std::size_t kFieldCount = 27;
+    static constexpr std::size_t kFieldCount = 28;
     static const std::array<Field, kFieldCount>& fields();
 };
 

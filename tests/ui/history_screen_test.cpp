@@ -98,7 +98,8 @@ TEST_F(History, ReadingsUnderTheirDaysAndACorrectionMovesOne) {
                                    QStringLiteral("b "), QStringLiteral("02-MAR-24"),
                                    QStringLiteral("a ")}));
     // Time, dip · temperature · density, mass (90,000 L at 850 kg/m³ and 15 °C).
-    EXPECT_EQ(tile("a"), QStringLiteral("02-Mar-24 08:00 · 900 mm · 15.00 °C · 850.0 · 76.401 MT"));
+    EXPECT_EQ(tile("a"),
+              QStringLiteral("2 Mar 2024 08:00, dip 900 mm, 15.00 °C, 850.0, 76.401 tonnes"));
 
     // The oldest reading, moved to the 4th at 12:00 through its editor.
     history->list()->setFocus();
@@ -121,7 +122,9 @@ TEST_F(History, ReadingsUnderTheirDaysAndACorrectionMovesOne) {
     EXPECT_EQ(rows(),
               QStringList({kHelp, QStringLiteral("04-MAR-24"), QStringLiteral("c "),
                            QStringLiteral("a EDITED 05-MAR-24 09:30"), QStringLiteral("b ")}));
-    EXPECT_EQ(tile("a"), QStringLiteral("04-Mar-24 12:00 · 900 mm · 15.00 °C · 850.0 · 76.401 MT"));
+    EXPECT_EQ(tile("a"),
+              QStringLiteral("4 Mar 2024 12:00, dip 900 mm, 15.00 °C, 850.0, 76.401 tonnes, "
+                             "edited 05-mar-24 09:30"));
     // The keyboard is back in the list, on the reading that was opened.
     EXPECT_EQ(QApplication::focusWidget(), history->list());
     EXPECT_EQ(currentId(), QStringLiteral("a"));

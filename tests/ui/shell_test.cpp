@@ -1,12 +1,17 @@
+#include "app/korvane_app.h"
+#include "app/root_gate.h"
 #include "data/store.h"
 #include "screen_test.h"
 #include "support/records.h"
+#include "ui/screens/dip_round_screen.h"
+#include "ui/screens/method_screens.h"
 #include "ui/shell/desktop_frame.h"
 #include "ui/shell/desktop_window.h"
 #include "ui/shell/home.h"
 #include "ui/shell/home_tab.h"
 #include "ui/shell/nav_button.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/shortcuts.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/shell/theme_menu.h"
 
@@ -158,6 +163,80 @@ TEST_F(Shell, TitleBarHasWindowControlsOnlyWithTheFlag) {
     for (const char* name : {"dragArea", "minimizeButton", "maximizeButton", "closeButton"})
         EXPECT_NE(frame.findChild<QWidget*>(name), nullptr) << name;
     EXPECT_EQ(frame.findChild<QWidget*>("titleBar")->height(), DesktopFrame::kTitleBarHeight);
+}
+
+// Every row of the shortcut table pressed in the window, with a page open over the destination:
+// a destination closes what covers it, as the sidebar does; New dip and the method open over
+// whatever shows, and not twice; the closing keys close the window as its close square does.
+TEST_F(Shell, EveryShortcutDoesWhatItSays) {
+    store->savePlant(records::plant("p1", "Depot"));
+    store->saveTank(records::tank("t1", "p1", "T1", records::straightChart(2, 1000, 20000)));
+    store->updateSettings([](AppSettings& s) { s.setupDone = true; });
+    for (const ShellShortcut& row : kShellShortcuts) {
+        SCOPED_TRACE(row.keys);
+        HomeTab::instance().setIndex(2);
+        KorvaneApp window(*qApp, *store);
+        window.resize(1100, 760);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        settle();
+        HomeShell* home = window.gate()->home();
+        ASSERT_NE(home, nullptr);
+        PageStack* content = home->contentStack();
+        content->push(new QWidget);
+        const QKeySequence keys(QString::fromLatin1(row.keys));
+        QTest::keySequence(&window, keys);
+        settle();
+        switch (row.command) {
+        case ShellCommand::Calculator:
+        case ShellCommand::Stock:
+        case ShellCommand::Reports:
+        case ShellCommand::Settings:
+            EXPECT_EQ(HomeTab::instance().index(), static_cast<int>(row.command));
+            EXPECT_EQ(content->depth(), 1);
+            EXPECT_TRUE(window.isVisible());
+            break;
+        case ShellCommand::NewDip:
+        case ShellCommand::Method: {
+            QWidget* top = content->top();
+            EXPECT_TRUE(row.command == ShellCommand::NewDip
+                            ? dynamic_cast<DipRoundScreen*>(top) != nullptr
+                            : dynamic_cast<MethodScreen*>(top) != nullptr);
+            const int depth = content->depth();
+            QTest::keySequence(&window, keys);
+            settle();
+            EXPECT_EQ(content->depth(), depth);
+            break;
+        }
+        case ShellCommand::Close:
+            EXPECT_FALSE(window.isVisible());
+            break;
+        }
+    }
+}
+
+// The controls that a shortcut presses say it in their tool tips.
+TEST_F(Shell, ToolTipsShowTheShortcuts) {
+    setWindowControlsAvailable(true);
+    HomeShell* home = new HomeShell(notifier);
+    DesktopFrame frame(notifier, home);
+    const struct {
+        QWidget* control;
+        const char* tip;
+    } cases[] = {
+        {home->sideButton(0), "Calculator (Ctrl+1)"},
+        {home->sideButton(1), "Stock (Ctrl+2)"},
+        {home->bottomButton(2), "Reports (Ctrl+3)"},
+        {home->sideButton(3), "Settings (Ctrl+4)"},
+        {home->destination(1)->findChild<QWidget*>("newDipButton"), "New dip (Ctrl+N)"},
+        {home->destination(0)->findChild<QWidget*>("methodButton"), "Calculation details (F1)"},
+        {frame.findChild<QWidget*>("closeButton"), "Close (Ctrl+W)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_NE(c.control, nullptr) << c.tip;
+        EXPECT_EQ(c.control->toolTip(), QString::fromLatin1(c.tip));
+    }
 }
 
 TEST(DesktopWindow, MinimumSizeNeverExceedsTheWorkArea) {

@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -42,6 +44,7 @@ const PaletteRow kPaletteRows[] = {
     {"fieldFill", &KvPalette::fieldFill, 0xFFFBFAF6, 0xFF0D1422},
     {"fieldLine", &KvPalette::fieldLine, 0xFFD6D0C2, 0xFF2F3F5C},
     {"focusLine", &KvPalette::focusLine, 0xFF15233B, 0xFFE0B04A},
+    {"focusRing", &KvPalette::focusRing, 0xFF2F6FDE, 0xFF7AA7FF},
     {"noticeBg", &KvPalette::noticeBg, 0xFFFBEFD6, 0xFF3A3018},
     {"noticeInk", &KvPalette::noticeInk, 0xFF5C3B00, 0xFFF0C870},
     {"good", &KvPalette::good, 0xFF1F6B3A, 0xFF6FCF97},
@@ -65,6 +68,41 @@ TEST(Palette, HoldsEveryNamedColourInBothBrightnesses) {
         EXPECT_EQ((KvPalette::dark().*row.field).rgba(), row.dark);
     }
     EXPECT_EQ(kvGold().rgba(), 0xFFE0B04Au);
+}
+
+// WCAG's contrast ratio of two opaque colours (1 to 21).
+double contrast(const QColor& a, const QColor& b) {
+    const auto luminance = [](const QColor& c) {
+        const auto channel = [](double v) {
+            return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) +
+               0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The focus ring lies on the page, on cards and fields, on the selected sidebar item's wash, on
+// warning rows and on the dark hero card; it has to stand out at 3:1 from each of them.
+TEST(Palette, FocusRingStandsOutFromEverythingItSurrounds) {
+    const std::pair<const char*, QColor KvPalette::*> grounds[] = {
+        {"bg", &KvPalette::bg},
+        {"surface", &KvPalette::surface},
+        {"fieldFill", &KvPalette::fieldFill},
+        {"heroBg", &KvPalette::heroBg},
+        {"highlight", &KvPalette::highlight},
+        {"noticeBg", &KvPalette::noticeBg},
+        {"tableHead", &KvPalette::tableHead},
+        {"tableTotal", &KvPalette::tableTotal},
+    };
+    for (const KvPalette* p : {&KvPalette::light(), &KvPalette::dark()}) {
+        for (const auto& [name, ground] : grounds) {
+            SCOPED_TRACE(name);
+            EXPECT_GE(contrast(p->focusRing, p->*ground), 3.0) << (p == &KvPalette::dark());
+        }
+    }
 }
 
 TEST(Palette, KvFollowsTheCurrentBrightnessAndStartsLight) {

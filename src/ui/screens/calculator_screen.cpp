@@ -6,6 +6,7 @@
 #include "engine/calculator.h"
 #include "engine/number_text.h"
 #include "engine/quantity.h"
+#include "ui/shell/shortcuts.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
 #include "ui/theme.h"
@@ -74,7 +75,10 @@ CalculatorScreen::CalculatorScreen(StoreNotifier& notifier, QWidget* parent)
     setObjectName(QStringLiteral("calculatorScreen"));
 
     methodButton_ =
-        new SquareIconButton(QStringLiteral("info"), {}, QStringLiteral("Calculation method"));
+        new SquareIconButton(QStringLiteral("info"), {}, QStringLiteral("Calculation details"));
+    methodButton_->setAccessibleDescription(
+        QStringLiteral("How the density at 15 °C, the VCF and the quantity are worked out"));
+    methodButton_->setToolTip(withShortcut(methodButton_->accessibleName(), ShellCommand::Method));
     methodButton_->setObjectName(QStringLiteral("methodButton"));
     header()->setTrailing(methodButton_);
 

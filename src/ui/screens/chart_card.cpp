@@ -212,6 +212,7 @@ SpotCheck::SpotCheck(QWidget* parent)
     heading->setFont(sansFont(13, 600));
 
     dip_->setObjectName(QStringLiteral("spotDipField"));
+    dip_->setAccessibleName(QStringLiteral("Spot check dip, ") + spokenUnit(suffix_->text()));
     dip_->setPlaceholderText(QStringLiteral("Dip"));
     dip_->setValidator(new NumberInputFormatter(0, false, dip_));
     dip_->setInputMethodHints(Qt::ImhDigitsOnly);

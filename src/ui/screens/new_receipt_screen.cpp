@@ -361,12 +361,16 @@ void NewReceiptScreen::refresh() {
             ? QStringLiteral("Oil goes out of the tank: stock falls. Quantity = Before − After.")
             : QStringLiteral("Oil comes into the tank: stock rises. Quantity = After − Before."));
     tankLabel_->setText(tankLabel(kind_));
+    tankBox_->setAccessibleName(tankLabel(kind_));
     party_->labelLabel()->setText(partyLabel(kind_));
+    party_->input()->setAccessibleName(partyLabel(kind_));
     party_->input()->setPlaceholderText(transfer ? QStringLiteral("e.g. Unit-2")
                                                  : QStringLiteral("e.g. XYZ Petroleum Ltd"));
     statedSection_->setText((partyLabel(kind_) + QStringLiteral(" figure (optional)")).toUpper());
-    stated_->labelLabel()->setText(transfer ? QStringLiteral("Quantity stated by the receiver")
-                                            : QStringLiteral("Quantity on supplier documents"));
+    const QString statedLabel = transfer ? QStringLiteral("Quantity stated by the receiver")
+                                         : QStringLiteral("Quantity on supplier documents");
+    stated_->labelLabel()->setText(statedLabel);
+    stated_->setSpokenLabel(statedLabel);
 
     const Inputs inputs = readInputs();
     const Reading* last = last_ ? &*last_ : nullptr;

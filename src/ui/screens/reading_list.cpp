@@ -108,10 +108,19 @@ QVariant ReadingListModel::data(const QModelIndex& index, int role) const {
         return {};
     if (row.kind != Kind::reading)
         return row.text;
-    // What a screen reader says of a tile: its time and figures.
-    const Reading& r = items_[static_cast<std::size_t>(row.item)].reading;
-    return qs(fmtDateTime(r.at)) + QStringLiteral(" · ") + ReadingTileDelegate::figuresLine(r) +
-           QStringLiteral(" · ") + qs(fmtNum(mass(index.row()), 3)) + QStringLiteral(" MT");
+    // What a screen reader says of a tile: its time, its figures and its marks, in words where
+    // the tile relies on its layout ("30 Nov 2026 07:01, dip 7,831 mm, 50.50 °C, 936.1, …").
+    const Item& item = items_[static_cast<std::size_t>(row.item)];
+    const Reading& r = item.reading;
+    const std::optional<double> mt = mass(index.row());
+    QStringList parts{
+        spokenDateTime(r.at),
+        QStringLiteral("dip ") + qs(fmtInt(static_cast<double>(r.dip))) + QStringLiteral(" mm"),
+        qs(fixedDecimals(r.temp, 2)) + QStringLiteral(" °C"), qs(fixedDecimals(r.dens, 1)),
+        mt ? qs(fmtNum(*mt, 3)) + QStringLiteral(" tonnes") : QStringLiteral("no quantity")};
+    for (const QString& pill : ReadingTileDelegate::pills(item))
+        parts << pill.toLower();
+    return parts.join(QStringLiteral(", "));
 }
 
 Qt::ItemFlags ReadingListModel::flags(const QModelIndex& index) const {
@@ -384,6 +393,7 @@ void ReadingTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& o
 ReadingListView::ReadingListView(QWidget* parent)
     : QListView(parent), model_(new ReadingListModel(this)) {
     setObjectName(QStringLiteral("readingList"));
+    setAccessibleName(QStringLiteral("Readings"));
     setModel(model_);
     setItemDelegate(new ReadingTileDelegate(this));
     setFrameShape(QFrame::NoFrame);

@@ -206,6 +206,7 @@ QVariant ReceiptTiles::data(const QModelIndex& index, int role) const {
 
 ReceiptTileView::ReceiptTileView(QWidget* parent) : QListView(parent) {
     setObjectName(QStringLiteral("receiptView"));
+    setAccessibleName(QStringLiteral("Receipts and transfers"));
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

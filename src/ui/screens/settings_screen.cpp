@@ -91,6 +91,7 @@ TextEditDialog::TextEditDialog(QWidget* parent, const Request& request)
     : KvDialog(parent, request.title), field_(new QLineEdit(request.value, this)) {
     setObjectName(QStringLiteral("textEditDialog"));
     field_->setObjectName(QStringLiteral("editField"));
+    field_->setAccessibleName(request.title);
     field_->setPlaceholderText(request.hint);
     field_->setFont(request.number ? monoFont(16) : sansFont(15));
     field_->setMinimumHeight(44);

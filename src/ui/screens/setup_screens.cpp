@@ -181,6 +181,7 @@ SetupPlantScreen::SetupPlantScreen(StoreNotifier& notifier, QWidget* parent)
     offsetRow->addLayout(offsetText, 1);
     wcfOffset_ = new QLineEdit(defaultOffset);
     wcfOffset_->setObjectName(QStringLiteral("wcfOffsetField"));
+    wcfOffset_->setAccessibleName(QStringLiteral("WCF offset"));
     wcfOffset_->setFixedWidth(110);
     wcfOffset_->setAlignment(Qt::AlignCenter);
     wcfOffset_->setFont(monoFont(16));

@@ -10,6 +10,7 @@
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/shortcuts.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/text.h"
 #include "ui/theme.h"
@@ -17,6 +18,7 @@
 #include "ui/widgets/cards.h"
 #include "ui/widgets/date_time.h"
 #include "ui/widgets/floating_notice.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/tappable_row.h"
 #include "ui/widgets/trend_plot.h"
@@ -74,6 +76,10 @@ public:
     explicit FillGauge(std::optional<double> fill) : fill_(fill) {
         setObjectName(QStringLiteral("fillGauge"));
         setFixedSize(18, 118);
+        setAccessibleName(QStringLiteral("Fill"));
+        setAccessibleDescription(fill_ ? QString::number(std::lround(*fill_ * 100)) +
+                                             QStringLiteral(" per cent full")
+                                       : QStringLiteral("Fill not known without a capacity"));
     }
     std::optional<double> fill() const { return fill_; }
 
@@ -282,6 +288,8 @@ bool paletteIsDark() {
 NewDipButton::NewDipButton(QWidget* parent) : QPushButton(QStringLiteral("New dip"), parent) {
     setObjectName(QStringLiteral("newDipButton"));
     setCursor(Qt::PointingHandCursor);
+    FocusRing::markFloating(this);
+    setToolTip(withShortcut(text(), ShellCommand::NewDip));
     setAutoDefault(false);
 }
 
@@ -303,11 +311,6 @@ void NewDipButton::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(fill);
     painter.drawRoundedRect(QRectF(rect()), 12, 12);
-    if (hasFocus()) {
-        painter.setPen(QPen(kv().focusLine, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-    }
     painter.setPen(iconColor());
     painter.setFont(iconFont(24));
     painter.drawText(QRect(18, 0, 24, height()), Qt::AlignCenter, QStringLiteral("add"));

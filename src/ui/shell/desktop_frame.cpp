@@ -1,8 +1,12 @@
 #include "ui/shell/desktop_frame.h"
 
 #include "data/store.h"
+#include "ui/screens/method_screens.h"
 #include "ui/shell/desktop_window.h"
 #include "ui/shell/glyph_button.h"
+#include "ui/shell/home.h"
+#include "ui/shell/page_stack.h"
+#include "ui/shell/shortcuts.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/shell/theme_menu.h"
 #include "ui/shell/window_edges.h"
@@ -62,8 +66,9 @@ DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* pare
 
     themeButton_ = new GlyphButton(QString(), 19, QSize(40, 34), bar);
     themeButton_->setObjectName(QStringLiteral("themeButton"));
-    themeButton_->setAccessibleName(QStringLiteral("Theme"));
-    themeButton_->setToolTip(QStringLiteral("Theme"));
+    themeButton_->setAccessibleName(QStringLiteral("Change theme"));
+    themeButton_->setAccessibleDescription(QStringLiteral("Light, dark or the same as the system"));
+    themeButton_->setToolTip(QStringLiteral("Change theme"));
     connect(themeButton_, &QAbstractButton::clicked, this, [this] {
         if (menu_)
             menu_->deleteLater();
@@ -78,6 +83,8 @@ DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* pare
         auto* minimize = new GlyphButton(QStringLiteral("remove"), 18, size, bar);
         minimize->setObjectName(QStringLiteral("minimizeButton"));
         minimize->setCornerRadius(0);
+        minimize->setAccessibleName(QStringLiteral("Minimise"));
+        minimize->setToolTip(QStringLiteral("Minimise"));
         connect(minimize, &QAbstractButton::clicked, this, [this] { window()->showMinimized(); });
         maximizeButton_ = new GlyphButton(QString(), 16, size, bar);
         maximizeButton_->setObjectName(QStringLiteral("maximizeButton"));
@@ -88,7 +95,10 @@ DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* pare
         close->setObjectName(QStringLiteral("closeButton"));
         close->setCornerRadius(0);
         close->setDanger(true);
-        connect(close, &QAbstractButton::clicked, this, [this] { window()->close(); });
+        close->setAccessibleName(QStringLiteral("Close"));
+        close->setAccessibleDescription(QStringLiteral("Closes Korvane Pro"));
+        close->setToolTip(withShortcut(QStringLiteral("Close"), ShellCommand::Close));
+        connect(close, &QAbstractButton::clicked, this, &DesktopFrame::closeWindow);
         row->addWidget(minimize);
         row->addWidget(maximizeButton_);
         row->addWidget(close);
@@ -103,6 +113,29 @@ DesktopFrame::DesktopFrame(StoreNotifier& notifier, QWidget* page, QWidget* pare
 
     connect(&notifier_, &StoreNotifier::changed, this, &DesktopFrame::refresh);
     refresh();
+    installShellShortcuts(this, [this](ShellCommand command) { run(command); });
+}
+
+void DesktopFrame::closeWindow() {
+    window()->close();
+}
+
+void DesktopFrame::run(ShellCommand command) {
+    if (command == ShellCommand::Close) {
+        closeWindow();
+        return;
+    }
+    if (HomeShell* home = page_->findChild<HomeShell*>(); home && home->isVisible()) {
+        home->run(command);
+        return;
+    }
+    // Before the home exists (the first-run setup) only the method has somewhere to open.
+    if (command == ShellCommand::Method) {
+        auto* stack = qobject_cast<PageStack*>(page_);
+        QWidget* top = stack ? stack->top() : nullptr;
+        if (top && !dynamic_cast<MethodScreen*>(top))
+            openPage(top, new MethodScreen);
+    }
 }
 
 ThemeMenu* DesktopFrame::themeMenu() const {
@@ -138,9 +171,14 @@ void DesktopFrame::openThemeMenu() {
 }
 
 void DesktopFrame::updateMaximizeGlyph() {
-    if (maximizeButton_)
-        maximizeButton_->setGlyph(window()->isMaximized() ? QStringLiteral("filter_none")
-                                                          : QStringLiteral("crop_square"));
+    if (!maximizeButton_)
+        return;
+    const bool maximized = window()->isMaximized();
+    maximizeButton_->setGlyph(maximized ? QStringLiteral("filter_none")
+                                        : QStringLiteral("crop_square"));
+    const QString name = maximized ? QStringLiteral("Restore") : QStringLiteral("Maximise");
+    maximizeButton_->setAccessibleName(name);
+    maximizeButton_->setToolTip(name);
 }
 
 bool DesktopFrame::eventFilter(QObject* watched, QEvent* event) {

@@ -6,6 +6,7 @@
 namespace korvane {
 
 class GlyphButton;
+enum class ShellCommand;
 class StoreNotifier;
 class ThemeMenu;
 
@@ -25,6 +26,10 @@ public:
     QWidget* page() const { return page_; }
     ThemeMenu* themeMenu() const;
     void openThemeMenu();
+    // What the close square does; the closing shortcuts take the same way.
+    void closeWindow();
+    // Carries out a keyboard shortcut of the window.
+    void run(ShellCommand command);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -3,6 +3,7 @@
 #include "data/store.h"
 #include "data/version.h"
 #include "ui/screens/calculator_screen.h"
+#include "ui/screens/dip_round_screen.h"
 #include "ui/screens/method_screens.h"
 #include "ui/screens/report_screens.h"
 #include "ui/screens/settings_screen.h"
@@ -11,6 +12,7 @@
 #include "ui/shell/home_tab.h"
 #include "ui/shell/nav_button.h"
 #include "ui/shell/page_stack.h"
+#include "ui/shell/shortcuts.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
 #include "ui/widgets/cards.h"
@@ -39,13 +41,15 @@ struct Destination {
     const char* label;
     const char* glyph;
     const char* name; // objectName suffix
+    ShellCommand command;
 };
 constexpr std::array<Destination, HomeTab::kCount> kDestinations{{
-    {"Calculator", "calculate", "Calculator"},
-    {"Stock", "bar_chart", "Stock"},
-    {"Reports", "description", "Reports"},
-    {"Settings", "tune", "Settings"},
+    {"Calculator", "calculate", "Calculator", ShellCommand::Calculator},
+    {"Stock", "bar_chart", "Stock", ShellCommand::Stock},
+    {"Reports", "description", "Reports", ShellCommand::Reports},
+    {"Settings", "tune", "Settings", ShellCommand::Settings},
 }};
+constexpr int kStock = 1;
 constexpr int kSettings = 3;
 
 // The content stack of the home that is showing; one home exists at a time.
@@ -181,6 +185,7 @@ QWidget* HomeShell::buildSidebar() {
         auto* button = new NavButton(NavButton::Kind::Side, QString::fromLatin1(d.label),
                                      QString::fromLatin1(d.glyph), sidebar);
         button->setObjectName(QStringLiteral("side") + QString::fromLatin1(d.name));
+        button->setToolTip(withShortcut(button->text(), d.command));
         // From the sidebar a destination always opens on its own page.
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             content_->popToFirst();
@@ -216,12 +221,51 @@ QWidget* HomeShell::buildBottomBar() {
         auto* button = new NavButton(NavButton::Kind::Bottom, QString::fromLatin1(d.label),
                                      QString::fromLatin1(d.glyph), bar);
         button->setObjectName(QStringLiteral("bottom") + QString::fromLatin1(d.name));
+        button->setToolTip(withShortcut(button->text(), d.command));
         connect(button, &QAbstractButton::clicked, this, [i] { HomeTab::instance().setIndex(i); });
         bottom_[static_cast<std::size_t>(i)] = button;
         row->addWidget(button);
     }
     column->addLayout(row, 1);
     return bar;
+}
+
+void HomeShell::run(ShellCommand command) {
+    switch (command) {
+    case ShellCommand::Calculator:
+    case ShellCommand::Stock:
+    case ShellCommand::Reports:
+    case ShellCommand::Settings: {
+        const auto index = static_cast<std::size_t>(static_cast<int>(command) -
+                                                    static_cast<int>(ShellCommand::Calculator));
+        if (desktopLayout_) {
+            side_[index]->click();
+            return;
+        }
+        if (PageStack* root = stackOf(this))
+            root->popToFirst();
+        bottom_[index]->click();
+        return;
+    }
+    case ShellCommand::NewDip:
+        if (!dynamic_cast<DipRoundScreen*>(pageShowing()))
+            static_cast<StockScreen*>(destination(kStock))->openRound();
+        return;
+    case ShellCommand::Method:
+        if (!dynamic_cast<MethodScreen*>(pageShowing()))
+            openPage(currentDestination(), new MethodScreen);
+        return;
+    case ShellCommand::Close:
+        return;
+    }
+}
+
+QWidget* HomeShell::pageShowing() const {
+    if (!desktopLayout_) {
+        if (const PageStack* root = stackOf(this); root && root->depth() > 1)
+            return root->top();
+    }
+    return content_->depth() > 1 ? content_->top() : currentDestination();
 }
 
 QWidget* HomeShell::destination(int index) const {

@@ -10,6 +10,7 @@ namespace korvane {
 class NavButton;
 class PageStack;
 class StoreNotifier;
+enum class ShellCommand;
 
 // The home: the four destinations (Calculator, Stock, Reports, Settings), reached from a
 // sidebar when the window is at least 760 units wide and from a bottom bar below that. The
@@ -38,6 +39,12 @@ public:
     // it and pop it; nullptr when there is none or the home is narrow.
     static PageStack* desktopContentNav();
 
+    // Carries out a keyboard shortcut: a destination is chosen as from the sidebar (or the
+    // bottom bar, closing what covers the home); New dip starts a round of the charted tanks
+    // over whatever shows; the method opens over it. A round or the method already on top is not
+    // opened twice.
+    void run(ShellCommand command);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -49,6 +56,8 @@ private:
     void refresh();
     void applyLayout();
     void openPending();
+    // The page on top: one opened over the home or a destination, else the destination.
+    QWidget* pageShowing() const;
 
     StoreNotifier& notifier_;
     QWidget* sidebar_ = nullptr;

@@ -45,11 +45,6 @@ void SquareIconButton::paintEvent(QPaintEvent*) {
     painter.setPen(QPen(p.line, 1));
     painter.setBrush(isDown() || underMouse() ? p.highlight : p.surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    if (hasFocus()) {
-        painter.setPen(QPen(p.focusLine, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 11, 11);
-    }
     painter.setFont(iconFont(22));
     painter.setPen(isEnabled() ? p.ink : p.muted);
     painter.drawText(rect(), Qt::AlignCenter, icon_);
@@ -209,12 +204,6 @@ void KvCheckBox::paintEvent(QPaintEvent*) {
         painter.setPen(QPen(p.muted, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 2, 2);
-    }
-    // The ring shows the keyboard's place; a click needs no ring.
-    if (hasFocus() && option.state.testFlag(QStyle::State_KeyboardFocusChange)) {
-        painter.setPen(QPen(p.focusLine, 1.5));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(box.adjusted(-3, -3, 3, 3), 5, 5);
     }
     painter.setOpacity(1);
     painter.setFont(font());

@@ -2,6 +2,7 @@
 
 #include "engine/calculator.h"
 #include "ui/text.h"
+#include "ui/widgets/accessible_panels.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,6 +32,7 @@ KvCard::KvCard(int padding, KvRole fill, KvRole border, QWidget* parent)
     : QWidget(parent), content_(new QVBoxLayout(this)), fill_(fill), border_(border) {
     content_->setContentsMargins(padding, padding, padding, padding);
     content_->setSpacing(8);
+    installAccessiblePanels();
 }
 
 void KvCard::addWidget(QWidget* widget) {
@@ -55,7 +57,7 @@ void KvCard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setPen(QPen(hasFocus() ? kv().focusLine : borderColor(), 1));
+    painter.setPen(QPen(borderColor(), 1));
     painter.setBrush(fillColor());
     painter.drawRoundedRect(r, kCardRadius, kCardRadius);
     if (pressed_) {
@@ -98,7 +100,10 @@ void KvCard::keyPressEvent(QKeyEvent* event) {
 }
 
 HeroCard::HeroCard(int padding, QWidget* parent)
-    : KvCard(padding, &KvPalette::heroBg, &KvPalette::heroBorder, parent) {}
+    : KvCard(padding, &KvPalette::heroBg, &KvPalette::heroBorder, parent) {
+    // Its figures are its labels and big values, each read out with its own text.
+    setAccessibleName(QStringLiteral("Result"));
+}
 
 NoticeBox::NoticeBox(const QString& text, const QString& icon, QWidget* parent)
     : NoticeBox(text, icon, &KvPalette::noticeInk, parent) {}

@@ -110,7 +110,7 @@ void OutlinedButton::paintEvent(QPaintEvent*) {
     const KvPalette& p = kv();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(hasFocus() ? p.focusLine : p.line, 1));
+    painter.setPen(QPen(p.line, 1));
     painter.setBrush(isDown() ? p.highlight : p.surface);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QFontMetrics fm(monoFont(13, 500));

@@ -1,6 +1,7 @@
 #include "ui/widgets/floating_notice.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/focus_ring.h"
 #include "ui/widgets/labels.h"
 #include "ui/widgets/page.h"
 
@@ -27,6 +28,7 @@ FloatingNotice::FloatingNotice(QWidget* window, const QString& text, const QStri
                                std::function<void()> action, int durationMs)
     : QWidget(window), text_(new KvLabel(text, &KvPalette::heroInk, this)) {
     setObjectName(QLatin1String(kNoticeName));
+    FocusRing::markFloating(this);
     text_->setFont(sansFont(14, 500));
     text_->setWordWrap(true);
     text_->setObjectName(QStringLiteral("noticeText"));

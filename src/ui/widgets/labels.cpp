@@ -162,10 +162,16 @@ constexpr int kUnitGap = 8;
 BigValue::BigValue(const QString& value, const QString& unit, int size, QWidget* parent)
     : QWidget(parent), value_(value), unit_(unit), size_(size) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setAccessibleName(spokenText());
+}
+
+QString BigValue::spokenText() const {
+    return unit_.isEmpty() ? value_ : value_ + QLatin1Char(' ') + unit_;
 }
 
 void BigValue::setValue(const QString& value) {
     value_ = value;
+    setAccessibleName(spokenText());
     updateGeometry();
     update();
 }

@@ -80,6 +80,8 @@ public:
     QString unit() const { return unit_; }
     // The value as it paints at the present width.
     QString shownValue() const;
+    // The whole value and its unit, as a screen reader has it: "342.479 MT".
+    QString spokenText() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;

@@ -58,6 +58,23 @@ QString inputSheet(const QString& fontRule, bool highlight, bool error) {
 
 } // namespace
 
+QString spokenUnit(const QString& unit) {
+    static const std::pair<const char*, const char*> kWords[] = {
+        {"mm", "millimetres"},
+        {"\u00B0C", "degrees Celsius"},
+        {"kg/m\u00B3", "kilograms per cubic metre"},
+        {"g/cm\u00B3", "grams per cubic centimetre"},
+        {"MT", "metric tons"},
+        {"L", "litres"},
+        {"%", "per cent"},
+    };
+    for (const auto& [written, said] : kWords) {
+        if (unit == QString::fromUtf8(written))
+            return QString::fromLatin1(said);
+    }
+    return unit;
+}
+
 NumberInputFormatter::NumberInputFormatter(int decimals, bool allowNegative, QObject* parent)
     : QValidator(parent), decimals_(decimals < 0 ? 0 : decimals), allowNegative_(allowNegative) {}
 
@@ -141,6 +158,18 @@ NumberField::NumberField(const QString& label, int decimals, bool allowNegative,
             onChanged_(text);
     });
     applyInputStyle();
+    setSpokenLabel(label);
+}
+
+void NumberField::setSpokenLabel(const QString& label) {
+    const QString unit = spokenUnit(suffix_->text());
+    input_->setAccessibleName(
+        unit.isEmpty() || label.isEmpty() ? label + unit : label + QStringLiteral(", ") + unit);
+}
+
+void NumberField::describe() {
+    // The error replaces the helper on screen while there is one; so it does for the ear.
+    input_->setAccessibleDescription(hasError() ? error() : helper());
 }
 
 void NumberField::setFieldName(const QString& name) {
@@ -168,6 +197,7 @@ void NumberField::setError(const QString& error) {
     error_->setVisible(!error.isEmpty());
     input_->setProperty("kvError", !error.isEmpty());
     applyInputStyle();
+    describe();
 }
 
 QString NumberField::error() const {
@@ -183,6 +213,7 @@ void NumberField::setHelper(const QString& helper, std::optional<KvRole> role) {
     helper_->setRole(role.value_or(&KvPalette::muted));
     helper_->setFont(sansFont(12, role ? 600 : 400));
     helper_->setVisible(!helper.isEmpty());
+    describe();
 }
 
 void NumberField::setHint(const QString& hint) {
@@ -260,6 +291,8 @@ LabeledTextField::LabeledTextField(const QString& label, const QString& hint, co
     helper_->setText(helper);
     helper_->setVisible(!helper.isEmpty());
     helper_->setObjectName(QStringLiteral("fieldHelper"));
+    input_->setAccessibleName(label);
+    input_->setAccessibleDescription(helper);
     stackField(this, label_, input_, {helper_});
     connect(input_, &QLineEdit::textEdited, this, [this](const QString& text) {
         if (onChanged_)

@@ -37,6 +37,10 @@ private:
     bool allowNegative_;
 };
 
+// A unit as it is said: "kilograms per cubic metre" for "kg/m³"; a unit without words of its own
+// as it is written.
+QString spokenUnit(const QString& unit);
+
 // A labelled number input: the label, the input (mono 20) with its edit filter and an optional
 // unit suffix, then the error (in place of nothing) and the helper line.
 class NumberField : public QWidget {
@@ -47,6 +51,10 @@ public:
     // Names the input (tests and screens find it by this name); the field itself gets
     // `name` + "Box".
     void setFieldName(const QString& name);
+    // What a screen reader calls the input: `label` and the unit in words ("Density, kilograms
+    // per cubic metre"). The label given to the constructor is used until this is called; a
+    // field whose label stands outside it (a section caption) says it here.
+    void setSpokenLabel(const QString& label);
 
     QLineEdit* input() const { return input_; }
     QString text() const { return input_->text(); }
@@ -83,6 +91,7 @@ protected:
 
 private:
     void applyInputStyle();
+    void describe();
     void placeSuffix();
     void updateHint();
     // Where the input's text starts: its border and padding.

@@ -123,6 +123,8 @@ Page::Page(const QString& title, const QString& eyebrow, QWidget* parent)
     setProperty("kvRole", QStringLiteral("page"));
     setAttribute(Qt::WA_StyledBackground);
     scroll_->setObjectName(QStringLiteral("pageScroll"));
+    // A Tab stop of its own, so that the keys scroll a page with nothing else to stop at.
+    scroll_->setAccessibleName(QStringLiteral("Page content"));
     scroll_->setWidgetResizable(true);
     scroll_->setFrameShape(QFrame::NoFrame);
     scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "ui/widgets/tappable_row.h"
 
 #include "ui/theme.h"
+#include "ui/widgets/accessible_panels.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,6 +11,7 @@ namespace korvane {
 
 TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent)
     : QWidget(parent), onTap_(std::move(onTap)) {
+    installAccessiblePanels();
     if (onTap_) {
         setCursor(Qt::PointingHandCursor);
         setFocusPolicy(Qt::TabFocus);
@@ -17,10 +19,10 @@ TappableRow::TappableRow(std::function<void()> onTap, QWidget* parent)
 }
 
 void TappableRow::paintWash(QPainter& painter) const {
-    if (!pressed_ && !hasFocus())
+    if (!pressed_)
         return;
     QColor wash = kv().ink;
-    wash.setAlpha(pressed_ ? 18 : 10);
+    wash.setAlpha(18);
     painter.fillRect(rect(), wash);
 }
 

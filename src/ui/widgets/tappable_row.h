@@ -8,8 +8,8 @@ class QPainter;
 namespace korvane {
 
 // A flat row of a list or table that is a button when it has an action: a click, Enter or Space
-// runs it, and it darkens while pressed and shows a lighter wash while it has the keyboard
-// focus. Without an action it is a plain row. Subclasses lay out their content and, when they
+// runs it, and it darkens while pressed (the focus ring shows the keyboard's place). Without an
+// action it is a plain row. Subclasses lay out their content and, when they
 // paint more than the wash, call paintWash() in their own paintEvent.
 class TappableRow : public QWidget {
 public:

@@ -14,6 +14,7 @@
 #include <QPolygonF>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <cmath>
 #include <tuple>
@@ -371,12 +372,6 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont);
     painted_ = 0;
 
-    if (hasFocus()) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(c.focusLine, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
-        painter.setRenderHint(QPainter::Antialiasing, false);
-    }
     if (xs_.empty()) {
         painter.setPen(c.muted);
         painter.setFont(sansFont(13));
@@ -503,6 +498,22 @@ QString TrendCanvas::cursorText() const {
            qs(fmtNum(point.mass, 3)) + QStringLiteral(" MT");
 }
 
+QString TrendCanvas::spokenSummary() const {
+    static const std::array<const char*, 4> kSpans{"Last 30 days", "Last 90 days", "Last year",
+                                                   "All readings"};
+    QString text = QString::fromLatin1(kSpans[static_cast<std::size_t>(range_)]);
+    const Frame f = frame();
+    if (f.lo == f.hi)
+        return text + QStringLiteral(", no readings");
+    const TrendPoint& latest = series_.points[f.hi - 1];
+    const DateTime at = DateTime::fromMicros(latest.at);
+    text += QStringLiteral(", latest ") + spokenDateTime(at) + QStringLiteral(", ") +
+            qs(fmtNum(latest.mass, 3)) + QStringLiteral(" tonnes");
+    if (const QString cursor = cursorText(); !cursor.isEmpty())
+        text += QStringLiteral("; at the cursor ") + cursor;
+    return text;
+}
+
 void TrendCanvas::mouseMoveEvent(QMouseEvent* event) {
     const Frame f = frame();
     if (xs_.empty() || f.lo == f.hi || f.plot.width() <= 0)
@@ -551,7 +562,7 @@ void TrendCanvas::moveCursor(int step) {
 }
 
 void TrendCanvas::cursorMoved() {
-    setAccessibleDescription(cursorText());
+    setAccessibleDescription(spokenSummary());
     update();
     if (onCursor_)
         onCursor_();

@@ -63,6 +63,9 @@ public:
     TrendPlot::Range range() const { return range_; }
 
     QString cursorText() const;
+    // What a screen reader hears of the plot: the span shown, its latest figure and the point
+    // under the cursor.
+    QString spokenSummary() const;
     std::optional<std::size_t> cursorIndex() const { return cursor_; }
     // Runs whenever the cursor moves, appears or goes.
     void setOnCursor(std::function<void()> onCursor) { onCursor_ = std::move(onCursor); }
