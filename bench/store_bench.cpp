@@ -119,9 +119,12 @@ void BM_updateReadingDurable(benchmark::State& state) {
     std::vector<std::string> ids;
     for (const Reading* reading : newestFirst)
         ids.push_back(reading->id);
-    std::size_t n = 0;
+    // Each iteration corrects a reading that this run has not corrected yet, across the
+    // repetitions too: a second correction that leaves the tank's text the same length is
+    // overwritten in place by SQLite, a far cheaper write than the first correction of a reading.
+    static std::size_t next = 0;
     for (auto _ : state) {
-        Reading reading = *store->readingById(s.busiestTank, ids[n++ % ids.size()]);
+        Reading reading = *store->readingById(s.busiestTank, ids[next++ % ids.size()]);
         reading.temp += 0.5;
         reading.editedAt = Clock::now();
         reading.editReason = "Thermometer replaced; reading repeated";
