@@ -1,8 +1,9 @@
 // The store on a large site: `korvane demo --tanks 40 --years 10 --per-day 2`, about 292,000
 // readings and 64 MB of JSON, restored into a real database. Measures opening the store against
-// simdjson's bare parse of the same stored texts, a durable addReading and a durable correction
-// on a tank with 7,300 readings, stockOn, the site's daily stock series and its consumption,
-// exportBackup and BackupInfo::parse, and the parse of a backup of many tanks.
+// simdjson's bare parse of the same stored texts, a durable addReading and durable corrections
+// (a reading's first, and a reading's next) on a tank with 7,300 readings, stockOn, the site's
+// daily stock series and its consumption, exportBackup and BackupInfo::parse, and the parse of a
+// backup of many tanks.
 //
 // `store_bench --peak-memory` instead opens the store once and prints the process's peak
 // resident memory with everything loaded.
@@ -133,6 +134,28 @@ void BM_updateReadingDurable(benchmark::State& state) {
     state.counters["tank readings"] = static_cast<double>(ids.size());
 }
 BENCHMARK(BM_updateReadingDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+// A reading corrected again and again, its figures keeping their length: the tank's readings
+// text keeps its length, and each correction adds a version.
+void BM_correctAgainDurable(benchmark::State& state) {
+    const Site& s = site();
+    auto store = AppStore::open(PrefsBackend::open(s.folder));
+    const std::string id = store->readingsOf(s.busiestTank).back()->id; // the oldest
+    int n = 0;
+    auto correct = [&] {
+        Reading reading = *store->readingById(s.busiestTank, id);
+        reading.temp = ++n % 2 ? 20.5 : 21.5;
+        reading.editedAt = Clock::now();
+        reading.editReason = "Thermometer replaced; reading repeated";
+        store->updateReading(reading);
+    };
+    correct(); // the first correction is BM_updateReadingDurable's
+    for (auto _ : state)
+        correct();
+    state.counters["versions"] =
+        static_cast<double>(store->readingById(s.busiestTank, id)->versions.size());
+}
+BENCHMARK(BM_correctAgainDurable)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 void BM_stockOn(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));

@@ -4,6 +4,7 @@
 #include "data/json_scan.h"
 #include "data/keys.h"
 #include "data/store.h"
+#include "data/tank_texts.h"
 #include "data/version.h"
 #include "engine/text.h"
 
@@ -345,9 +346,9 @@ AppStore::Replacement AppStore::replacementBy(BackupInfo info) const {
         .write(std::string(keys::kReceipts), recordsJson(next.receipts));
     for (const auto& tank : tanks_)
         if (!next.readings.contains(tank.id))
-            next.batch.remove(keys::readings(tank.id));
+            next.batch.remove(keys::readings(tank.id)).remove(keys::versions(tank.id));
     for (const auto& tank : next.tanks)
-        next.batch.write(keys::readings(tank.id), recordsJson(next.readings.at(tank.id)));
+        writeTankReadings(next.batch, tank.id, next.readings.at(tank.id));
     for (const auto& [tankId, list] : deletedReadings_)
         if (!next.deletedReadings.contains(tankId))
             next.batch.remove(keys::deleted(tankId));

@@ -560,6 +560,12 @@ void Reading::toJson(JsonWriter& out) const {
     out.endObject();
 }
 
+void Reading::toJsonWithoutVersions(JsonWriter& out) const {
+    out.beginObject();
+    writeReadingFields(out, *this);
+    out.endObject();
+}
+
 Reading Reading::fromJson(const simdjson::dom::element& element) {
     return readReading(element, nullptr);
 }

@@ -148,6 +148,8 @@ struct Reading {
     // "versions" is written only when there are some, so that a reading without them has the
     // same form as ever.
     void toJson(JsonWriter& out) const;
+    // The same without "versions", which the store keeps apart from the readings in force.
+    void toJsonWithoutVersions(JsonWriter& out) const;
     static Reading fromJson(const simdjson::dom::element& json);
 
     bool operator==(const Reading&) const = default;

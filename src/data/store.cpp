@@ -2,6 +2,7 @@
 
 #include "data/json_read.h"
 #include "data/keys.h"
+#include "data/tank_texts.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -90,6 +91,7 @@ void AppStore::loadAll() {
             std::vector<Reading> list;
             const std::string key = keys::readings(tank.id);
             load(key, [&](json::Element root) { list = json::records<Reading>(root, key); });
+            load(keys::versions(tank.id), [&](json::Element root) { attachVersions(list, root); });
             readings_[tank.id] = std::move(list);
         }
         load(std::string(keys::kReceipts), [&](json::Element root) {
@@ -169,7 +171,7 @@ void AppStore::commit(const WriteBatch& batch) {
         .write(std::string(keys::kTanks), recordsJson(tanks_))
         .write(std::string(keys::kReceipts), recordsJson(receipts_));
     for (const auto& [tankId, list] : readings_)
-        whole.write(keys::readings(tankId), recordsJson(list));
+        writeTankReadings(whole, tankId, list);
     for (const auto& [tankId, list] : deletedReadings_)
         whole.write(keys::deleted(tankId), recordsJson(list));
     whole.changes.insert(whole.changes.end(), batch.changes.begin(), batch.changes.end());
@@ -192,11 +194,12 @@ const std::vector<std::int64_t>& AppStore::readingTimes(const std::string& tankI
     return it->second;
 }
 
-std::string AppStore::readingsText(const std::string& tankId) const {
+WriteBatch AppStore::readingsWrite(const std::string& tankId) const {
+    WriteBatch batch;
     const auto it = readings_.find(tankId);
-    if (it == readings_.end())
-        return "[]";
-    return recordsJson(it->second);
+    writeTankReadings(batch, tankId,
+                      it == readings_.end() ? std::span<const Reading>() : it->second);
+    return batch;
 }
 
 std::string AppStore::deletedText(const std::string& tankId) const {
@@ -579,7 +582,7 @@ void AppStore::deleteTank(const std::string& tankId) {
     batch.write(std::string(keys::kTanks), recordsJson(tanks_));
     if (!removedReceipts.empty())
         batch.write(std::string(keys::kReceipts), recordsJson(receipts_));
-    batch.remove(keys::readings(id));
+    batch.remove(keys::readings(id)).remove(keys::versions(id));
     if (removedDeleted)
         batch.remove(keys::deleted(id));
     commitOrUndo(batch, [&] {
@@ -597,7 +600,7 @@ void AppStore::addReading(const Reading& reading) {
     const bool hadList = readings_.contains(tankId);
     readingList(tankId).push_back(reading);
     announce();
-    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+    commitOrUndo(readingsWrite(tankId), [&] {
         readingList(tankId).pop_back();
         forgetNewList(tankId, hadList);
     });
@@ -619,7 +622,7 @@ void AppStore::updateReading(const Reading& reading) {
         list[old->first] = std::move(updated);
     }
     announce();
-    commitOrUndo(WriteBatch().write(keys::readings(tankId), readingsText(tankId)), [&] {
+    commitOrUndo(readingsWrite(tankId), [&] {
         if (old)
             readingList(tankId)[old->first] = std::move(old->second);
         forgetNewList(tankId, hadList);
@@ -643,8 +646,7 @@ void AppStore::deleteReading(const Reading& reading, const std::string& reason) 
         }
     }
     announce();
-    WriteBatch batch;
-    batch.write(keys::readings(tankId), readingsText(tankId));
+    WriteBatch batch = readingsWrite(tankId);
     if (!removed.empty())
         batch.write(keys::deleted(tankId), deletedText(tankId));
     commitOrUndo(batch, [&] {
@@ -686,9 +688,7 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
         stored->tag = kTagReceiptAfter;
     replaceOrAppend(receipts_, receipt);
     announce();
-    commitOrUndo(WriteBatch()
-                     .write(keys::readings(tankId), readingsText(tankId))
-                     .write(std::string(keys::kReceipts), recordsJson(receipts_)),
+    commitOrUndo(readingsWrite(tankId).write(std::string(keys::kReceipts), recordsJson(receipts_)),
                  [&] {
                      auto& readings = readingList(tankId);
                      readings.resize(oldSize);
@@ -721,16 +721,15 @@ void AppStore::deleteReceipt(const Receipt& receipt) {
         }
     }
     announce();
-    commitOrUndo(WriteBatch()
-                     .write(std::string(keys::kReceipts), recordsJson(receipts_))
-                     .write(keys::readings(removed.tankId), readingsText(removed.tankId)),
-                 [&] {
-                     putBack(receipts_, removedReceipts);
-                     auto& readings = readingList(removed.tankId);
-                     for (auto& [index, tag] : clearedTags)
-                         readings[index].tag = std::move(tag);
-                     forgetNewList(removed.tankId, hadList);
-                 });
+    commitOrUndo(
+        readingsWrite(removed.tankId).write(std::string(keys::kReceipts), recordsJson(receipts_)),
+        [&] {
+            putBack(receipts_, removedReceipts);
+            auto& readings = readingList(removed.tankId);
+            for (auto& [index, tag] : clearedTags)
+                readings[index].tag = std::move(tag);
+            forgetNewList(removed.tankId, hadList);
+        });
 }
 
 void AppStore::updateSettings(const std::function<void(AppSettings&)>& change) {

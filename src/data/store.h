@@ -160,7 +160,8 @@ private:
     void forgetNewList(const std::string& tankId, bool hadList);
     Replacement replacementBy(BackupInfo info) const;
     std::string backupDocument(const DateTime& created) const;
-    std::string readingsText(const std::string& tankId) const;
+    // The writes that store the tank's readings in force as memory holds them.
+    WriteBatch readingsWrite(const std::string& tankId) const;
     std::string deletedText(const std::string& tankId) const;
     // A tank's reading list for changing; forgets the tank's cached reading times.
     std::vector<Reading>& readingList(const std::string& tankId);

@@ -287,10 +287,11 @@ TEST(Backup, RestoreReplacesEverythingAndUndoPutsItBackEvenAfterARestart) {
     EXPECT_EQ(announcements, 1);                          // once everything is stored
     EXPECT_EQ(site.backend->batches.size(), batches + 1); // one transaction
     EXPECT_EQ(site.backend->lastKeys(),
-              (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
-                                        "-kv1.readings.at1", "-kv1.readings.at2",
-                                        "kv1.readings.bt1", "kv1.readings.bt2", "-kv1.deleted.at1",
-                                        "kv1.deleted.bt1", "kv1.safety"}));
+              (std::vector<std::string>{
+                  "kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts", "-kv1.readings.at1",
+                  "-kv1.versions.at1", "-kv1.readings.at2", "-kv1.versions.at2", "kv1.readings.bt1",
+                  "-kv1.versions.bt1", "kv1.readings.bt2", "-kv1.versions.bt2", "-kv1.deleted.at1",
+                  "kv1.deleted.bt1", "kv1.safety"}));
     EXPECT_TRUE(site.store->settings().setupDone);              // it has plants
     EXPECT_EQ(site.store->settings().activePlantId, "bp");      // first plant
     EXPECT_EQ(site.store->settings().lastBackupAt, lastBackup); // kept from before

@@ -3,6 +3,7 @@
 #include "fake_backend.h"
 #include "support/records.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -145,28 +146,31 @@ TEST(AppStore, EachChangeAnnouncesOnceThenWritesItsKeysInOneBatch) {
     expectChange([&] { f.store->saveTank(tank("t2", "p1", "T2")); }, {"kv1.tanks"});
     const Reading a = reading("a", "t1", DateTime::local(2024, 1, 1, 8));
     const Reading b = reading("b", "t1", DateTime::local(2024, 1, 1, 9), 15000);
-    expectChange([&] { f.store->addReading(a); }, {"kv1.readings.t1"});
+    expectChange([&] { f.store->addReading(a); }, {"kv1.readings.t1", "-kv1.versions.t1"});
     expectChange(
         [&] {
             Reading corrected = a;
             corrected.dip = 12;
             f.store->updateReading(corrected);
         },
-        {"kv1.readings.t1"});
+        {"kv1.readings.t1", "kv1.versions.t1"});
     expectChange([&] { f.store->saveReceipt(receipt("r1", "a", "b"), b, a); },
-                 {"kv1.readings.t1", "kv1.receipts"});
+                 {"kv1.readings.t1", "kv1.versions.t1", "kv1.receipts"});
     expectChange([&] { f.store->deleteReceipt(*f.store->receiptById("r1")); },
-                 {"kv1.receipts", "kv1.readings.t1"});
+                 {"kv1.readings.t1", "kv1.versions.t1", "kv1.receipts"});
     expectChange([&] { f.store->updateSettings([](AppSettings& s) { s.themeMode = "dark"; }); },
                  {"kv1.settings"});
-    expectChange([&] { f.store->deleteTank("t2"); }, {"kv1.tanks", "-kv1.readings.t2"});
+    expectChange([&] { f.store->deleteTank("t2"); },
+                 {"kv1.tanks", "-kv1.readings.t2", "-kv1.versions.t2"});
     expectChange([&] { f.store->saveReceipt(receipt("r2", "a", "b"), b, a); },
-                 {"kv1.readings.t1", "kv1.receipts"});
+                 {"kv1.readings.t1", "kv1.versions.t1", "kv1.receipts"});
+    // The last reading with versions leaves: so does the tank's versions text.
     expectChange([&] { f.store->deleteReading(a, "typed twice"); },
-                 {"kv1.readings.t1", "kv1.deleted.t1"});
+                 {"kv1.readings.t1", "-kv1.versions.t1", "kv1.deleted.t1"});
     // A tank goes with everything it held, its deleted readings too.
-    expectChange([&] { f.store->deleteTank("t1"); },
-                 {"kv1.tanks", "kv1.receipts", "-kv1.readings.t1", "-kv1.deleted.t1"});
+    expectChange(
+        [&] { f.store->deleteTank("t1"); },
+        {"kv1.tanks", "kv1.receipts", "-kv1.readings.t1", "-kv1.versions.t1", "-kv1.deleted.t1"});
     EXPECT_TRUE(f.store->deletedReadingsOf("t1").empty());
     EXPECT_TRUE(f.store->receipts().empty());
 }
@@ -347,7 +351,8 @@ TEST(AppStore, ABackendThatReplacesEverythingGetsEverything) {
     f.store->saveTank(tank("t2", "p1", "T2"));
     EXPECT_EQ(f.backend->lastKeys(),
               (std::vector<std::string>{"kv1.settings", "kv1.plants", "kv1.tanks", "kv1.receipts",
-                                        "kv1.readings.t1", "kv1.readings.t2", "kv1.tanks"}));
+                                        "kv1.readings.t1", "-kv1.versions.t1", "kv1.readings.t2",
+                                        "-kv1.versions.t2", "kv1.tanks"}));
     auto expected = good.backend->texts;
     expected["kv1.tanks"] = recordsJson(f.store->tanks());
     expected["kv1.receipts"] = "[]";
@@ -357,7 +362,7 @@ TEST(AppStore, ABackendThatReplacesEverythingGetsEverything) {
     // Once replaced, a change writes its own keys again.
     f.store->deleteReading(*f.store->readingById("t1", "a"));
     EXPECT_EQ(f.backend->lastKeys(),
-              (std::vector<std::string>{"kv1.readings.t1", "kv1.deleted.t1"}));
+              (std::vector<std::string>{"kv1.readings.t1", "-kv1.versions.t1", "kv1.deleted.t1"}));
 }
 
 TEST(AppStore, WithoutACopyOfUnreadDataNothingIsWritten) {
@@ -544,6 +549,10 @@ TEST(AppStore, CorrectionsAndDeletionsKeepWhatTheyReplaced) {
     f.store->saveReceipt(receipt("r1", "a", "a"), copy, copy);
 
     const Reading& stored = *f.store->readingById("t1", "a");
+    // The long readings text holds the readings in force only; the versions have a text of
+    // their own, which a correction adds to.
+    EXPECT_EQ(f.backend->texts.at("kv1.readings.t1").find("versions"), std::string::npos);
+    EXPECT_NE(f.backend->texts.at("kv1.versions.t1").find("misread"), std::string::npos);
     ASSERT_EQ(stored.versions.size(), 2u);
     const auto versions = stored.versions.all();
     EXPECT_EQ(versions[0].reading, original);
@@ -574,6 +583,26 @@ TEST(AppStore, CorrectionsAndDeletionsKeepWhatTheyReplaced) {
     Fixture reopened(f.backend->texts);
     EXPECT_EQ(reopened.store->exportBackup(), f.store->exportBackup());
     EXPECT_EQ(reopened.store->deletedReadingsOf("t1")[0], deleted);
+}
+
+// Data saved when the versions were kept inside the readings text reads with them, and the
+// next write of the tank moves them to their own text without losing one.
+TEST(AppStore, VersionsKeptInsideTheReadingsTextAreReadAndMoved) {
+    Reading corrected = reading("a", "t1", DateTime::local(2024, 5, 1, 8), 11000);
+    Reading earlier = reading("a", "t1", DateTime::local(2024, 5, 1, 8), 10000);
+    corrected.versions.push_back({earlier, DateTime::local(2024, 5, 2, 9), "misread", false});
+    Fixture f({{"kv1.plants", recordsJson(std::vector{plant("p1")})},
+               {"kv1.tanks", recordsJson(std::vector{tank("t1", "p1", "T1")})},
+               {"kv1.readings.t1", recordsJson(std::vector{corrected})}});
+    ASSERT_FALSE(f.store->loadProblem());
+    EXPECT_EQ(*f.store->readingById("t1", "a"), corrected);
+
+    f.store->addReading(reading("b", "t1", DateTime::local(2024, 5, 3, 8)));
+    EXPECT_EQ(f.backend->texts.at("kv1.readings.t1").find("versions"), std::string::npos);
+    Fixture reopened(f.backend->texts);
+    const auto all = f.store->readingsAsEntered("t1");
+    EXPECT_TRUE(std::ranges::equal(reopened.store->readingsAsEntered("t1"), all));
+    EXPECT_EQ(*reopened.store->readingById("t1", "a"), corrected);
 }
 
 TEST(AppStore, BackupIsDueAWeekAfterTheLastOne) {

@@ -311,11 +311,16 @@ TEST_F(EditReading, AFailedWriteKeepsTheEditorAndItsEdits) {
         // What the disk holds is the correction, once: the reading, with one more version than
         // before (what it replaced), and nothing of the refused try.
         EXPECT_EQ(stored().versions.size(), before.versions.size() + 1);
-        const QString disk = QString::fromStdString(backend->read("kv1.readings.t1").value_or(""));
-        EXPECT_EQ(disk.count(QStringLiteral("\"id\":\"r1\"")),
+        auto disk = [&](const char* key) {
+            return QString::fromStdString(backend->read(key).value_or(""));
+        };
+        const QString readings = disk("kv1.readings.t1");
+        EXPECT_EQ(readings.count(QStringLiteral("\"id\":\"r1\"")), 1);
+        EXPECT_TRUE(readings.contains(QStringLiteral("\"dip\":1200")));
+        const QString versions = disk("kv1.versions.t1"); // the reading's entry, then each version
+        EXPECT_EQ(versions.count(QStringLiteral("\"id\":\"r1\"")),
                   static_cast<qsizetype>(1 + stored().versions.size()));
-        EXPECT_EQ(disk.count(QStringLiteral("\"versions\"")), 1);
-        EXPECT_TRUE(disk.contains(QStringLiteral("\"dip\":1200")));
+        EXPECT_EQ(versions.count(QStringLiteral("\"versions\"")), 1);
 
         Reading back = stored();
         back.dip = 1000;

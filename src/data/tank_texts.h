@@ -1,0 +1,39 @@
+#pragma once
+
+#include "data/models.h"
+#include "data/storage.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simdjson::dom {
+class element;
+}
+
+namespace korvane {
+
+// A tank's readings in force are stored as two texts: the readings without their earlier
+// versions (keys::readings), and the versions of the readings that have some (keys::versions).
+// A correction then rewrites the long readings text at the length it had whenever the corrected
+// figures keep their length, which SQLite overwrites in place page by page, and adds its version
+// to a text that holds only the corrected readings. A data folder written when the versions
+// were kept inline reads the same: the versions key, once written, takes their place.
+
+// The writes that store `readings` as the tank's readings in force: both texts, or the readings
+// and the removal of a versions text that no reading needs any more.
+void writeTankReadings(WriteBatch& batch, std::string_view tankId,
+                       std::span<const Reading> readings);
+
+// The readings text: a JSON array of the readings without "versions".
+std::string readingsInForceText(std::span<const Reading> readings);
+// The versions text: a JSON array of {"id", "versions"} for each reading that has versions, in
+// the readings' order; nothing when none has any.
+std::optional<std::string> versionsText(std::span<const Reading> readings);
+// Gives each reading that the versions text names its versions; a reading it does not name
+// keeps its own. Raises DataError when the text is not a versions text.
+void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element& versions);
+
+} // namespace korvane
