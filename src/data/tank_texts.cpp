@@ -4,8 +4,6 @@
 #include "data/json_read.h"
 #include "data/keys.h"
 
-#include <unordered_map>
-
 namespace korvane {
 
 void writeTankReadings(WriteBatch& batch, std::string_view tankId,
@@ -50,14 +48,20 @@ std::optional<std::string> versionsText(std::span<const Reading> readings) {
 
 void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element& versions) {
     constexpr std::string_view kRecord = "ReadingVersions";
-    const json::Array items = json::array(versions, {kRecord, {}});
-    if (items.size() == 0)
-        return;
-    std::unordered_map<std::string_view, Reading*> byId;
-    byId.reserve(readings.size());
-    for (Reading& reading : readings)
-        byId.emplace(reading.id, &reading);
-    for (const json::Element item : items) {
+    // The entries come in the readings' order: each is found by walking on from the last one
+    // found, round to the start at most once, so that a large tank costs one pass.
+    std::size_t next = 0;
+    auto find = [&](std::string_view id) -> Reading* {
+        for (std::size_t step = 0; step < readings.size(); ++step) {
+            Reading& reading = readings[(next + step) % readings.size()];
+            if (reading.id == id) {
+                next = (next + step + 1) % readings.size();
+                return &reading;
+            }
+        }
+        return nullptr;
+    };
+    for (const json::Element item : json::array(versions, {kRecord, {}})) {
         const json::Object entry = json::object(item, {kRecord, {}});
         const auto id = json::find(entry, "id");
         const auto list = json::find(entry, "versions");
@@ -67,8 +71,8 @@ void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element
         for (const json::Element version : json::array(*list, {kRecord, "versions"}))
             kept.push_back(ReadingVersion::fromJson(version));
         // Both texts are written in one transaction: an id that no reading has is passed over.
-        if (const auto it = byId.find(json::text(*id, {kRecord, "id"})); it != byId.end())
-            it->second->versions = std::move(kept);
+        if (Reading* reading = find(json::text(*id, {kRecord, "id"})))
+            reading->versions = std::move(kept);
     }
 }
 
