@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iostream>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 
 namespace korvane {
@@ -38,6 +39,11 @@ void replaceOrAppend(std::vector<Record>& records, const Record& record) {
         *existing = record;
     else
         records.push_back(record);
+}
+
+// The threads that parse the tanks' readings at start: the machine's, up to four.
+unsigned loadThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
 }
 
 } // namespace
@@ -87,12 +93,14 @@ void AppStore::loadAll() {
         });
         load(std::string(keys::kTanks),
              [&](json::Element root) { append(tanks_, json::records<Tank>(root, keys::kTanks)); });
-        for (const auto& tank : tanks_) {
-            std::vector<Reading> list;
-            const std::string key = keys::readings(tank.id);
-            load(key, [&](json::Element root) { list = json::records<Reading>(root, key); });
-            load(keys::versions(tank.id), [&](json::Element root) { attachVersions(list, root); });
-            readings_[tank.id] = std::move(list);
+        std::vector<std::string> tankIds;
+        for (const auto& tank : tanks_)
+            tankIds.push_back(tank.id);
+        auto loaded = loadTankReadings(*backend_, tankIds, loadThreads());
+        for (std::size_t i = 0; i < tankIds.size(); ++i) {
+            if (loaded[i].error)
+                std::rethrow_exception(loaded[i].error);
+            readings_[tankIds[i]] = std::move(loaded[i].readings);
         }
         load(std::string(keys::kReceipts), [&](json::Element root) {
             append(receipts_, json::records<Receipt>(root, keys::kReceipts));

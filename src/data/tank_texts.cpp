@@ -4,6 +4,11 @@
 #include "data/json_read.h"
 #include "data/keys.h"
 
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 namespace korvane {
 
 void writeTankReadings(WriteBatch& batch, std::string_view tankId,
@@ -74,6 +79,50 @@ void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element
         if (Reading* reading = find(json::text(*id, {kRecord, "id"})))
             reading->versions = std::move(kept);
     }
+}
+
+std::vector<TankReadingsLoad>
+loadTankReadings(StorageBackend& backend, std::span<const std::string> tankIds, unsigned threads) {
+    std::vector<TankReadingsLoad> results(tankIds.size());
+    std::mutex reading;
+    std::atomic<std::size_t> next = 0;
+    auto work = [&] {
+        simdjson::dom::parser parser;
+        for (std::size_t i = next++; i < tankIds.size(); i = next++) {
+            const std::string keys[] = {keys::readings(tankIds[i]), keys::versions(tankIds[i])};
+            const std::string* key = keys;
+            try {
+                std::optional<std::string> readingsText;
+                std::optional<std::string> versions;
+                {
+                    const std::lock_guard lock(reading);
+                    readingsText = backend.read(keys[0]);
+                    if (readingsText)
+                        versions = backend.read(keys[1]);
+                }
+                if (!readingsText)
+                    continue;
+                auto list = json::records<Reading>(json::parse(parser, *readingsText), keys[0]);
+                readingsText.reset();
+                if (versions) {
+                    key = &keys[1];
+                    attachVersions(list, json::parse(parser, *versions));
+                }
+                results[i].readings = std::move(list);
+            } catch (const DataError& error) {
+                results[i].error = std::make_exception_ptr(DataError(*key + ": " + error.what()));
+            } catch (...) {
+                results[i].error = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::jthread> helpers;
+    const std::size_t workers = std::min<std::size_t>(std::max(threads, 1u), tankIds.size());
+    for (std::size_t i = 1; i < workers; ++i)
+        helpers.emplace_back(work);
+    work();
+    helpers.clear(); // joins them
+    return results;
 }
 
 } // namespace korvane

@@ -3,6 +3,7 @@
 #include "data/models.h"
 #include "data/storage.h"
 
+#include <exception>
 #include <optional>
 #include <span>
 #include <string>
@@ -35,5 +36,19 @@ std::optional<std::string> versionsText(std::span<const Reading> readings);
 // Gives each reading that the versions text names its versions; a reading it does not name
 // keeps its own. Raises DataError when the text is not a versions text.
 void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element& versions);
+
+// What loading one tank's readings in force gave: its readings, or the error that stopped it,
+// which names the key that could not be read.
+struct TankReadingsLoad {
+    std::vector<Reading> readings;
+    std::exception_ptr error;
+};
+
+// Reads and parses the readings in force of every tank in `tankIds` (both texts of each), the
+// tanks shared out among up to `threads` threads: a large site's tanks are tens of independent
+// megabytes of JSON. The results come in the order of `tankIds`. The backend is read by one
+// thread at a time; each tank's texts are let go as soon as they are parsed.
+std::vector<TankReadingsLoad>
+loadTankReadings(StorageBackend& backend, std::span<const std::string> tankIds, unsigned threads);
 
 } // namespace korvane
