@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTimer>
 #include <QtDebug>
 
 namespace korvane {
@@ -76,7 +77,7 @@ QString readOnlyMessage(const std::string& reason, const std::filesystem::path& 
         .arg(QString::fromStdU16String(folder.u16string()), QString::fromStdString(reason));
 }
 
-std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder) {
+std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, StoreLoad load) {
     Seam<void(const QString&)>& tell = tellUserSeam();
     std::unique_ptr<StorageBackend> backend;
     std::string whyNot;
@@ -89,7 +90,8 @@ std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder) {
             tell(heldByAnotherMessage(held.holder(), folder));
         return nullptr;
     }
-    auto store = AppStore::open(std::move(backend));
+    auto store = load == StoreLoad::inBackground ? AppStore::openInBackground(std::move(backend))
+                                                 : AppStore::open(std::move(backend));
     if (!whyNot.empty()) {
         qWarning().noquote() << "Storage is not available, data is kept for this run only:"
                              << QString::fromStdString(whyNot);
@@ -100,9 +102,26 @@ std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder) {
     } else if (const std::string reason = store->readOnlyReason(); !reason.empty()) {
         tell(readOnlyMessage(reason, folder));
     }
-    if (store->loadProblem())
+    // A problem found in the background is told once that part ends (finishLoadingWhenRead).
+    if (!store->readsInBackground() && store->loadProblem())
         tell(loadProblemMessage(*store->loadProblem()));
     return store;
+}
+
+void finishLoadingWhenRead(AppStore& store, QObject& context) {
+    if (!store.readsInBackground())
+        return;
+    auto* poll = new QTimer(&context);
+    QObject::connect(poll, &QTimer::timeout, &context, [&store, poll] {
+        if (!store.loadFinished())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        store.finishLoading();
+        if (store.loadProblem())
+            tellUserSeam()(loadProblemMessage(*store.loadProblem()));
+    });
+    poll->start(10);
 }
 
 } // namespace korvane

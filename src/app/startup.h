@@ -2,6 +2,7 @@
 
 #include "data/seam.h"
 
+#include <QObject>
 #include <QString>
 #include <filesystem>
 #include <memory>
@@ -30,7 +31,14 @@ std::filesystem::path dataFolder();
 // same and the user is told that no change can be saved, and why. When the folder cannot be used
 // at all the store runs in memory for this run. When the saved data could not be read, the user
 // is told once, with where the untouched copy is.
-std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder);
+//
+// With StoreLoad::inBackground, the readings, receipts and deleted readings are read on other
+// threads while the window is built (AppStore::openInBackground): finishLoadingWhenRead then
+// takes them in as soon as they are read, and tells a problem found among them then.
+enum class StoreLoad { whole, inBackground };
+std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder,
+                                    StoreLoad load = StoreLoad::whole);
+void finishLoadingWhenRead(AppStore& store, QObject& context);
 
 // The plain-words message about data that could not be read.
 QString loadProblemMessage(const LoadProblem& problem);

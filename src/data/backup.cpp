@@ -309,6 +309,7 @@ std::string AppStore::backupDocument(const DateTime& created) const {
 }
 
 std::string AppStore::exportBackup() const {
+    finishLoading();
     return backupDocument(Clock::now());
 }
 
@@ -360,6 +361,7 @@ AppStore::Replacement AppStore::replacementBy(BackupInfo info) const {
 // The writes of the restore and of its safety copy are one transaction: a failure leaves the
 // stored data and the previous safety copy exactly as they were.
 AppStore::Replacement AppStore::prepareRestore(BackupInfo info) const {
+    finishLoading();
     const DateTime created = Clock::now();
     std::string safety = backupDocument(created);
     Replacement next = replacementBy(std::move(info));
@@ -370,6 +372,7 @@ AppStore::Replacement AppStore::prepareRestore(BackupInfo info) const {
 }
 
 std::optional<AppStore::Replacement> AppStore::prepareUndo() const {
+    finishLoading();
     const auto safety = backend_->read(std::string(keys::kSafety));
     if (!safety)
         return std::nullopt;
@@ -379,6 +382,7 @@ std::optional<AppStore::Replacement> AppStore::prepareUndo() const {
 }
 
 void AppStore::commitReplacement(const Replacement& replacement) {
+    finishLoading();
     // The batch writes every key that memory holds afterwards, so a backend that replaces
     // everything on its next write takes it as it is: commit() would add the memory from before.
     refuseBlockedWrites();
@@ -386,6 +390,7 @@ void AppStore::commitReplacement(const Replacement& replacement) {
 }
 
 void AppStore::adopt(Replacement& replacement) {
+    finishLoading();
     std::swap(settings_, replacement.settings);
     plants_.swap(replacement.plants);
     tanks_.swap(replacement.tanks);
@@ -398,12 +403,14 @@ void AppStore::adopt(Replacement& replacement) {
 }
 
 void AppStore::restoreBackup(const BackupInfo& info) {
+    finishLoading();
     Replacement next = prepareRestore(info);
     commitReplacement(next);
     adopt(next);
 }
 
 void AppStore::undoRestore() {
+    finishLoading();
     std::optional<Replacement> previous = prepareUndo();
     if (!previous)
         return;

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iostream>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 
 namespace korvane {
@@ -41,97 +40,12 @@ void replaceOrAppend(std::vector<Record>& records, const Record& record) {
         records.push_back(record);
 }
 
-// The threads that parse the tanks' readings at start: the machine's, up to four.
-unsigned loadThreads() {
-    return std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
-}
-
 } // namespace
 
 Seam<void(const std::string&)>& diagnosticLogSeam() {
     static Seam<void(const std::string&)> sink(
         [](const std::string& line) { std::cerr << line << '\n'; });
     return sink;
-}
-
-AppStore::AppStore(std::unique_ptr<StorageBackend> backend) : backend_(std::move(backend)) {}
-
-std::unique_ptr<AppStore> AppStore::open(std::unique_ptr<StorageBackend> backend) {
-    std::unique_ptr<AppStore> store(new AppStore(std::move(backend)));
-    store->loadAll();
-    return store;
-}
-
-// Reads every collection in a fixed order. The first failure stops the load: what was read
-// before it stays, a collection that failed midway adds nothing, the rest keeps its start value.
-// Since later saves replace whole collections, a copy of everything stored is kept before any
-// of them can overwrite what was never read.
-void AppStore::loadAll() {
-    simdjson::dom::parser parser;
-    // Reads one key and decodes it with `build`; false when the key holds nothing. A failure
-    // names the key, so the user can be told what could not be read.
-    auto load = [&](const std::string& key, auto&& build) {
-        const auto text = backend_->read(key);
-        if (!text)
-            return false;
-        try {
-            build(json::parse(parser, *text));
-        } catch (const DataError& error) {
-            throw DataError(key + ": " + error.what());
-        }
-        return true;
-    };
-    auto append = [](auto& into, auto&& records) {
-        std::move(records.begin(), records.end(), std::back_inserter(into));
-    };
-
-    try {
-        load(std::string(keys::kSettings),
-             [&](json::Element root) { settings_ = AppSettings::fromJson(root); });
-        load(std::string(keys::kPlants), [&](json::Element root) {
-            append(plants_, json::records<Plant>(root, keys::kPlants));
-        });
-        load(std::string(keys::kTanks),
-             [&](json::Element root) { append(tanks_, json::records<Tank>(root, keys::kTanks)); });
-        std::vector<std::string> tankIds;
-        for (const auto& tank : tanks_)
-            tankIds.push_back(tank.id);
-        auto loaded = loadTankReadings(*backend_, tankIds, loadThreads());
-        for (std::size_t i = 0; i < tankIds.size(); ++i) {
-            if (loaded[i].error)
-                std::rethrow_exception(loaded[i].error);
-            readings_[tankIds[i]] = std::move(loaded[i].readings);
-        }
-        load(std::string(keys::kReceipts), [&](json::Element root) {
-            append(receipts_, json::records<Receipt>(root, keys::kReceipts));
-        });
-        // After everything in use: damage here leaves the stock and the receipts whole.
-        for (const auto& tank : tanks_) {
-            const std::string key = keys::deleted(tank.id);
-            load(key, [&](json::Element root) {
-                if (auto list = json::records<Reading>(root, key); !list.empty())
-                    deletedReadings_[tank.id] = std::move(list);
-            });
-        }
-        if (const auto text = backend_->read(std::string(keys::kSafety))) {
-            try {
-                lastRestoreAt_ = BackupInfo::parse(*text).created;
-            } catch (const std::exception& error) {
-                throw DataError(std::string(keys::kSafety) + ": " + error.what());
-            }
-        }
-    } catch (const std::exception& error) {
-        diagnosticLogSeam()(std::string("Korvane: could not read saved data: ") + error.what());
-        LoadProblem problem{error.what(), {}};
-        try {
-            problem.copyLocation = backend_->preserveCopy();
-        } catch (const std::exception&) {
-            // Without a copy, saving would overwrite data that was never read: keep the
-            // changes of this run in memory only.
-            writesBlocked_ = true;
-        }
-        loadProblem_ = std::move(problem);
-    }
 }
 
 AppStore::ListenerId AppStore::addListener(Listener listener) {
@@ -254,6 +168,7 @@ const Tank* AppStore::tankById(const std::string& id) const {
 }
 
 std::vector<const Reading*> AppStore::readingsOf(const std::string& tankId) const {
+    finishLoading();
     std::vector<const Reading*> result;
     const auto it = readings_.find(tankId);
     if (it == readings_.end())
@@ -267,6 +182,7 @@ std::vector<const Reading*> AppStore::readingsOf(const std::string& tankId) cons
 }
 
 std::span<const Reading> AppStore::readingsAsEntered(const std::string& tankId) const {
+    finishLoading();
     const auto it = readings_.find(tankId);
     if (it == readings_.end())
         return {};
@@ -275,6 +191,7 @@ std::span<const Reading> AppStore::readingsAsEntered(const std::string& tankId) 
 
 const Reading* AppStore::latestReading(const std::string& tankId,
                                        std::optional<DateTime> at) const {
+    finishLoading();
     const auto it = readings_.find(tankId);
     if (it == readings_.end() || it->second.empty())
         return nullptr;
@@ -290,11 +207,13 @@ const Reading* AppStore::latestReading(const std::string& tankId,
 }
 
 const Reading* AppStore::readingById(const std::string& tankId, const std::string& id) const {
+    finishLoading();
     const auto it = readings_.find(tankId);
     return it == readings_.end() ? nullptr : findById(it->second, id);
 }
 
 std::span<const Reading> AppStore::deletedReadingsOf(const std::string& tankId) const {
+    finishLoading();
     const auto it = deletedReadings_.find(tankId);
     if (it == deletedReadings_.end())
         return {};
@@ -302,6 +221,7 @@ std::span<const Reading> AppStore::deletedReadingsOf(const std::string& tankId) 
 }
 
 const Receipt* AppStore::receiptOfReading(const Reading& reading) const {
+    finishLoading();
     for (const auto& receipt : receipts_) {
         if (receipt.tankId == reading.tankId &&
             (receipt.before == reading.id || receipt.after == reading.id))
@@ -311,10 +231,12 @@ const Receipt* AppStore::receiptOfReading(const Reading& reading) const {
 }
 
 const Receipt* AppStore::receiptById(const std::string& id) const {
+    finishLoading();
     return findById(receipts_, id);
 }
 
 std::optional<ReceiptResult> AppStore::receiptResult(const Receipt& receipt) const {
+    finishLoading();
     const Tank* tank = tankById(receipt.tankId);
     const Reading* before = readingById(receipt.tankId, receipt.before);
     const Reading* after = readingById(receipt.tankId, receipt.after);
@@ -324,6 +246,7 @@ std::optional<ReceiptResult> AppStore::receiptResult(const Receipt& receipt) con
 }
 
 std::optional<ReceiptTolerance> AppStore::receiptTolerance(const Receipt& receipt) const {
+    finishLoading();
     const Tank* tank = tankById(receipt.tankId);
     const Reading* before = readingById(receipt.tankId, receipt.before);
     const Reading* after = readingById(receipt.tankId, receipt.after);
@@ -333,6 +256,7 @@ std::optional<ReceiptTolerance> AppStore::receiptTolerance(const Receipt& receip
 }
 
 std::vector<const Receipt*> AppStore::activeReceipts() const {
+    finishLoading();
     const Plant* plant = activePlant();
     if (!plant)
         return {};
@@ -387,6 +311,7 @@ std::vector<const Receipt*> AppStore::activeReceipts() const {
 }
 
 std::string AppStore::suggestFormNo(ReceiptKind kind) const {
+    finishLoading();
     const Plant* plant = activePlant();
     if (!plant)
         return {};
@@ -403,6 +328,7 @@ std::string AppStore::suggestFormNo(ReceiptKind kind) const {
 }
 
 std::size_t AppStore::readingCount() const {
+    finishLoading();
     std::size_t count = 0;
     for (const auto& [id, list] : readings_)
         count += list.size();
@@ -414,6 +340,7 @@ bool AppStore::hasData() const {
 }
 
 PlantStock AppStore::stockOn(const DateTime& date) const {
+    finishLoading();
     const DateTime cutOff = date.endOfLocalDay();
     PlantStock stock;
     for (const Tank* tank : activeTanks()) {
@@ -430,13 +357,11 @@ PlantStock AppStore::stockOn(const DateTime& date) const {
 }
 
 bool AppStore::backupDue() const {
-    if (readingCount() == 0)
-        return false;
-    if (!settings_.lastBackupAt)
-        return true;
     constexpr std::int64_t kMicrosPerDay = 86'400'000'000LL;
-    const std::int64_t elapsed = Clock::now().micros() - settings_.lastBackupAt->micros();
-    return elapsed / kMicrosPerDay >= 7;
+    if (settings_.lastBackupAt &&
+        (Clock::now().micros() - settings_.lastBackupAt->micros()) / kMicrosPerDay < 7)
+        return false;
+    return holdsReadings();
 }
 
 // ---- Changes ----
@@ -523,6 +448,7 @@ void AppStore::forgetNewList(const std::string& tankId, bool hadList) {
 }
 
 const Plant& AppStore::savePlant(const Plant& plant) {
+    finishLoading();
     auto old = replacedBy(plants_, plant.id);
     const auto oldActive = settings_.activePlantId;
     replaceOrAppend(plants_, plant);
@@ -540,6 +466,7 @@ const Plant& AppStore::savePlant(const Plant& plant) {
 }
 
 void AppStore::saveTank(const Tank& tank) {
+    finishLoading();
     auto old = replacedBy(tanks_, tank.id);
     std::optional<std::vector<Reading>> oldList; // a new tank starts a list of its own
     const bool hadList = readings_.contains(tank.id);
@@ -570,6 +497,7 @@ void AppStore::saveTank(const Tank& tank) {
 }
 
 void AppStore::deleteTank(const std::string& tankId) {
+    finishLoading();
     const std::string id = tankId; // `tankId` may be the stored tank's own
     auto removedTanks = removeWhere(tanks_, [&](const Tank& t) { return t.id == id; });
     std::optional<std::vector<Reading>> removedList;
@@ -604,6 +532,7 @@ void AppStore::deleteTank(const std::string& tankId) {
 }
 
 void AppStore::addReading(const Reading& reading) {
+    finishLoading();
     const std::string tankId = reading.tankId;
     const bool hadList = readings_.contains(tankId);
     readingList(tankId).push_back(reading);
@@ -615,6 +544,7 @@ void AppStore::addReading(const Reading& reading) {
 }
 
 void AppStore::updateReading(const Reading& reading) {
+    finishLoading();
     const std::string tankId = reading.tankId;
     const bool hadList = readings_.contains(tankId);
     auto& list = readingList(tankId);
@@ -638,6 +568,7 @@ void AppStore::updateReading(const Reading& reading) {
 }
 
 void AppStore::deleteReading(const Reading& reading, const std::string& reason) {
+    finishLoading();
     const std::string id = reading.id; // `reading` may be one of the list's own elements
     const std::string tankId = reading.tankId;
     const bool hadList = readings_.contains(tankId);
@@ -670,6 +601,7 @@ void AppStore::deleteReading(const Reading& reading, const std::string& reason) 
 }
 
 void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const Reading& before) {
+    finishLoading();
     const std::string tankId = receipt.tankId;
     const bool hadList = readings_.contains(tankId);
     auto& list = readingList(tankId);
@@ -708,6 +640,7 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
 }
 
 void AppStore::deleteReceipt(const Receipt& receipt) {
+    finishLoading();
     const Receipt removed = receipt; // `receipt` may be the stored one that is erased below
     auto removedReceipts =
         removeWhere(receipts_, [&](const Receipt& r) { return r.id == removed.id; });
@@ -741,6 +674,7 @@ void AppStore::deleteReceipt(const Receipt& receipt) {
 }
 
 void AppStore::updateSettings(const std::function<void(AppSettings&)>& change) {
+    finishLoading();
     AppSettings old = settings_;
     change(settings_);
     announce();
@@ -749,6 +683,7 @@ void AppStore::updateSettings(const std::function<void(AppSettings&)>& change) {
 }
 
 void AppStore::markBackedUp() {
+    finishLoading();
     updateSettings([](AppSettings& s) { s.lastBackupAt = Clock::now(); });
 }
 

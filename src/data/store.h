@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,21 @@ public:
 
     // Creates the store over the backend and loads everything stored.
     static std::unique_ptr<AppStore> open(std::unique_ptr<StorageBackend> backend);
+    // The same, but only the settings, the plants and the tanks are read before it returns; the
+    // readings, the receipts and the deleted readings are read on other threads meanwhile (on a
+    // large site, most of a second of work), so that a first page that needs none of them shows
+    // at once. Any query or change that needs them waits until they are all in, and sees them
+    // complete, as after open(); so does loadProblem(). Closing the store stops the reading.
+    static std::unique_ptr<AppStore> openInBackground(std::unique_ptr<StorageBackend> backend);
+    ~AppStore();
+    AppStore(const AppStore&) = delete;
+    AppStore& operator=(const AppStore&) = delete;
+
+    // Whether openInBackground left part of the load to other threads.
+    bool readsInBackground() const { return readsInBackground_; }
+    // Whether everything stored is read (without waiting), and taking it in (waiting for it).
+    bool loadFinished() const;
+    void finishLoading() const;
 
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
@@ -48,9 +64,18 @@ public:
     const AppSettings& settings() const { return settings_; }
     const std::vector<Plant>& plants() const { return plants_; }
     const std::vector<Tank>& tanks() const { return tanks_; }
-    const std::vector<Receipt>& receipts() const { return receipts_; }
-    const std::optional<DateTime>& lastRestoreAt() const { return lastRestoreAt_; }
-    const std::optional<LoadProblem>& loadProblem() const { return loadProblem_; }
+    const std::vector<Receipt>& receipts() const {
+        finishLoading();
+        return receipts_;
+    }
+    const std::optional<DateTime>& lastRestoreAt() const {
+        finishLoading();
+        return lastRestoreAt_;
+    }
+    const std::optional<LoadProblem>& loadProblem() const {
+        finishLoading();
+        return loadProblem_;
+    }
     bool persistent() const { return backend_->persistent(); }
     // Why no change can be saved in this run (the disk is full, the data folder is read-only),
     // or empty. The saved data is shown, and every change is refused with this reason.
@@ -86,6 +111,9 @@ public:
     bool hasData() const;
     PlantStock stockOn(const DateTime& date) const;
     bool backupDue() const;
+    // Whether any tank has a reading: while the load runs in the background, known as soon as
+    // one tank's stored readings are read, without waiting for the rest.
+    bool holdsReadings() const;
 
     // Changes.
     const Plant& savePlant(const Plant& plant);
@@ -146,8 +174,17 @@ public:
     void undoRestore();
 
 private:
+    struct StoredRest;
+    struct BackgroundLoad;
+
     explicit AppStore(std::unique_ptr<StorageBackend> backend);
-    void loadAll();
+    void loadAll(bool inBackground);
+    // `onSomeReading` hears when a tank's stored readings hold one (before they are parsed).
+    static StoredRest readRest(StorageBackend& backend, const std::vector<std::string>& tankIds,
+                               unsigned threads, std::stop_token stop,
+                               const std::function<void()>& onSomeReading);
+    void adoptRest(StoredRest rest);
+    void noteLoadProblem(const std::exception& error);
     void announce();
     // Raises StorageError while nothing may be written (see loadAll).
     void refuseBlockedWrites() const;
@@ -186,6 +223,11 @@ private:
 
     std::vector<std::pair<ListenerId, Listener>> listeners_;
     ListenerId nextListenerId_ = 1;
+
+    bool readsInBackground_ = false;
+    // The load's part still on other threads, if any: declared after the backend, which it
+    // reads, so that it is stopped and waited for before the backend closes.
+    mutable std::unique_ptr<BackgroundLoad> background_;
 };
 
 // Where the one diagnostic line of the data layer goes (standard error unless replaced).

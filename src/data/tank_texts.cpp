@@ -81,14 +81,16 @@ void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element
     }
 }
 
-std::vector<TankReadingsLoad>
-loadTankReadings(StorageBackend& backend, std::span<const std::string> tankIds, unsigned threads) {
+std::vector<TankReadingsLoad> loadTankReadings(StorageBackend& backend,
+                                               std::span<const std::string> tankIds,
+                                               unsigned threads, std::stop_token stop,
+                                               const std::function<void()>& onSomeReading) {
     std::vector<TankReadingsLoad> results(tankIds.size());
     std::mutex reading;
     std::atomic<std::size_t> next = 0;
     auto work = [&] {
         simdjson::dom::parser parser;
-        for (std::size_t i = next++; i < tankIds.size(); i = next++) {
+        for (std::size_t i = next++; i < tankIds.size() && !stop.stop_requested(); i = next++) {
             const std::string keys[] = {keys::readings(tankIds[i]), keys::versions(tankIds[i])};
             const std::string* key = keys;
             try {
@@ -102,6 +104,8 @@ loadTankReadings(StorageBackend& backend, std::span<const std::string> tankIds, 
                 }
                 if (!readingsText)
                     continue;
+                if (onSomeReading && readingsText->find('{') != std::string::npos)
+                    onSomeReading();
                 auto list = json::records<Reading>(json::parse(parser, *readingsText), keys[0]);
                 readingsText.reset();
                 if (versions) {

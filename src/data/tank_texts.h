@@ -4,8 +4,10 @@
 #include "data/storage.h"
 
 #include <exception>
+#include <functional>
 #include <optional>
 #include <span>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,7 +50,12 @@ struct TankReadingsLoad {
 // tanks shared out among up to `threads` threads: a large site's tanks are tens of independent
 // megabytes of JSON. The results come in the order of `tankIds`. The backend is read by one
 // thread at a time; each tank's texts are let go as soon as they are parsed.
-std::vector<TankReadingsLoad>
-loadTankReadings(StorageBackend& backend, std::span<const std::string> tankIds, unsigned threads);
+// Once `stop` is requested, no further tank is begun: the results are then incomplete.
+// `onSomeReading`, when given, hears (on any of the threads) each time a tank's stored readings
+// turn out to hold a reading, before they are parsed.
+std::vector<TankReadingsLoad> loadTankReadings(StorageBackend& backend,
+                                               std::span<const std::string> tankIds,
+                                               unsigned threads, std::stop_token stop = {},
+                                               const std::function<void()>& onSomeReading = {});
 
 } // namespace korvane

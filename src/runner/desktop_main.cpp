@@ -27,7 +27,8 @@ int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)
     setApplicationIdentity();
     QApplication app(argc, argv);
 
-    std::unique_ptr<AppStore> store = openStore(dataFolder());
+    // The first page needs no readings: a large site's are read while the window is built.
+    std::unique_ptr<AppStore> store = openStore(dataFolder(), StoreLoad::inBackground);
     if (!store)
         return 0; // another copy holds the data; it keeps running, this one ends untouched
 
@@ -50,6 +51,7 @@ int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)
     if (beforeShow)
         beforeShow(window);
     window.show();
+    finishLoadingWhenRead(*store, window);
     installTitleBarThemeFollower(window.windowHandle());
     return app.exec();
 }

@@ -336,6 +336,55 @@ TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
 
 // A backend whose data cannot be changed a key at a time gets everything the store holds, so
 // that what was read and shown is kept with the change.
+// Reading in the background ends as open() does, damage and all: every query waits for the
+// whole load, and closing the store before the load ends stops it.
+TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
+    Fixture good;
+    good.store->savePlant(plant("p1"));
+    for (const char* id : {"t1", "t2", "t3"}) {
+        good.store->saveTank(tank(id, "p1", id));
+        good.store->addReading(reading(std::string("a") + id, id, DateTime::local(2024, 1, 1)));
+    }
+    good.store->saveReceipt(receipt("r1", "at1", "at1"), *good.store->readingById("t1", "at1"),
+                            *good.store->readingById("t1", "at1"));
+    const std::map<std::string, std::string> cases[] = {
+        {},
+        {{"kv1.readings.t2", "[{\"id\":\"x\",\"dip\":\"deep\"}]"}},
+        {{"kv1.receipts", "[1]"}},
+        {{"kv1.deleted.t3", "[{\"id\":3}]"}},
+        {{"kv1.tanks", "[{\"id\":7}]"}},
+    };
+    for (const auto& damage : cases) {
+        auto texts = good.backend->texts;
+        for (const auto& [key, text] : damage)
+            texts[key] = text;
+        SCOPED_TRACE(damage.empty() ? "whole" : damage.begin()->first);
+        Fixture whole(texts);
+        std::vector<std::string> log;
+        const SeamScope logged =
+            diagnosticLogSeam().replace([&](const std::string& line) { log.push_back(line); });
+        auto owned = std::make_unique<FakeBackend>();
+        owned->texts = texts;
+        FakeBackend& backend = *owned;
+        auto store = AppStore::openInBackground(std::move(owned));
+        EXPECT_EQ(store->readingCount(), whole.store->readingCount());
+        EXPECT_TRUE(store->loadFinished());
+        for (const char* id : {"t1", "t2", "t3"})
+            EXPECT_TRUE(std::ranges::equal(store->readingsAsEntered(id),
+                                           whole.store->readingsAsEntered(id)));
+        EXPECT_EQ(store->receipts().size(), whole.store->receipts().size());
+        EXPECT_EQ(store->loadProblem().has_value(), whole.store->loadProblem().has_value());
+        EXPECT_EQ(log, whole.log);
+        EXPECT_EQ(backend.copy, whole.backend->copy);
+    }
+
+    for (int i = 0; i < 20; ++i) {
+        auto owned = std::make_unique<FakeBackend>();
+        owned->texts = good.backend->texts;
+        AppStore::openInBackground(std::move(owned)).reset();
+    }
+}
+
 TEST(AppStore, ABackendThatReplacesEverythingGetsEverything) {
     Fixture good;
     good.store->savePlant(plant("p1"));

@@ -116,7 +116,7 @@ SettingsScreen::SettingsScreen(StoreNotifier& notifier, QWidget* parent)
     : Page(QStringLiteral("Settings"), {}, parent), notifier_(notifier) {
     setObjectName(QStringLiteral("settingsScreen"));
     connect(&notifier_, &StoreNotifier::changed, this, &Page::refreshWhenShown);
-    refresh();
+    fillWhenShown();
 }
 
 std::optional<QString> SettingsScreen::editText(const QString& title, const QString& value,
