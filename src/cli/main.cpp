@@ -66,7 +66,7 @@ void printUsage() {
                        "\n"
                        "Commands:\n";
     for (const auto& command : kCommands)
-        appendLabelled(text, "  " + std::string(command.name), command.summary, 10);
+        appendLabelled(text, "  " + std::string(command.name), command.summary, 11);
     text += "\n"
             "Run 'korvane COMMAND --help' for the arguments of a command.\n";
     std::fputs(text.c_str(), stdout);

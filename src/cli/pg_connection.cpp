@@ -9,13 +9,15 @@
 namespace korvane::cli {
 namespace {
 
-// libpq's messages run over several lines ("server closed the connection unexpectedly\n\tThis
-// probably means ..."): one line, every run of white space one space.
+// libpq's messages run over several lines ("ERROR: ...\nLINE 1: ...", "server closed the
+// connection unexpectedly\n\tThis probably means ..."): the first says what happened. Runs of
+// white space become one space.
 std::string oneLine(std::string_view text) {
+    text = text.substr(0, text.find('\n'));
     std::string line;
     bool space = false;
     for (const char c : text) {
-        if (c == '\n' || c == '\r' || c == '\t' || c == ' ') {
+        if (c == '\r' || c == '\t' || c == ' ') {
             space = !line.empty();
             continue;
         }

@@ -147,9 +147,16 @@ TEST_F(Publish, TwoSitesInOneDatabaseGiveTheirOwnStockInTheViews) {
     const std::string second = demo("second.kvbak", "2");
     initSchema();
     Sql sql(target());
+    // The second site publishes as a user with no more rights than the README grants.
+    const std::string user = database_ + "_site";
+    sql.rows("DROP ROLE IF EXISTS " + user);
+    sql.rows("CREATE ROLE " + user + " LOGIN PASSWORD 'korvane-test'");
+    sql.rows("GRANT USAGE ON SCHEMA korvane TO " + user);
+    sql.rows("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA korvane TO " + user);
     std::vector<std::string> sites;
     for (const std::string& backup : {first, second}) {
-        const Outcome outcome = publish("--backup", backup);
+        const std::string to = sites.empty() ? target() : target() + " user=" + user;
+        const Outcome outcome = run({"publish", "--backup", backup, "--to", to});
         ASSERT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
         sites.push_back(sql.value("SELECT site_name FROM korvane.latest_stock EXCEPT "
