@@ -15,6 +15,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -76,9 +77,9 @@ std::vector<std::string_view> keyColumns(const TableSpec& table) {
     return columns;
 }
 
-// INSERT ... ON CONFLICT ... DO UPDATE, changing a stored row only when some value differs, so
-// that rewriting a row as it is leaves it untouched (no new row version, no trigger).
-std::string upsertSql(const TableSpec& table, bool withHash) {
+// INSERT of `rows` rows ... ON CONFLICT ... DO UPDATE, changing a stored row only when some value
+// differs, so that rewriting a row as it is leaves it untouched (no new row version).
+std::string upsertSql(const TableSpec& table, bool withHash, std::size_t rows) {
     std::vector<std::string_view> values = table.columns;
     if (withHash)
         values.push_back("row_hash");
@@ -86,10 +87,15 @@ std::string upsertSql(const TableSpec& table, bool withHash) {
     const std::string conflict = joined(all);
     all.insert(all.end(), values.begin(), values.end());
     std::string sql =
-        "INSERT INTO " + std::string(table.name) + " AS t (" + joined(all) + ") VALUES (";
-    for (std::size_t i = 1; i <= all.size(); ++i)
-        sql += (i > 1 ? ", $" : "$") + std::to_string(i);
-    sql += ") ON CONFLICT (" + conflict + ") DO UPDATE SET ";
+        "INSERT INTO " + std::string(table.name) + " AS t (" + joined(all) + ") VALUES ";
+    std::size_t param = 0;
+    for (std::size_t row = 0; row < rows; ++row) {
+        sql += row > 0 ? ", (" : "(";
+        for (std::size_t i = 0; i < all.size(); ++i)
+            sql += (i > 0 ? ", $" : "$") + std::to_string(++param);
+        sql += ")";
+    }
+    sql += " ON CONFLICT (" + conflict + ") DO UPDATE SET ";
     for (std::size_t i = 0; i < values.size(); ++i)
         sql +=
             (i > 0 ? ", " : "") + std::string(values[i]) + " = excluded." + std::string(values[i]);
@@ -98,33 +104,152 @@ std::string upsertSql(const TableSpec& table, bool withHash) {
     return sql;
 }
 
-// The rows that must change in one table: those to write and the keys to delete.
+// Writes `count` rows, the parameters of row i from rowOf(i), many rows to a statement: a
+// statement per row would keep the server busy with statements rather than rows on the first
+// publish of a large site.
+std::size_t upsertRows(PgConnection& db, const TableSpec& table, bool withHash, std::size_t count,
+                       const std::function<std::vector<PgValue>(std::size_t)>& rowOf) {
+    constexpr std::size_t kParamsPerStatement = 5000; // PostgreSQL takes up to 65,535
+    const std::size_t width = 1 + table.keys.size() + table.columns.size() + (withHash ? 1 : 0);
+    const std::size_t perStatement = std::max<std::size_t>(1, kParamsPerStatement / width);
+    const std::size_t full = count / perStatement;
+    const std::size_t rest = count % perStatement;
+    const std::string name = "upsert_" + std::string(table.name.substr(table.name.find('.') + 1));
+    const auto statement = [&](std::size_t first, std::size_t rows) {
+        std::vector<PgValue> params;
+        params.reserve(rows * width);
+        for (std::size_t i = first; i < first + rows; ++i)
+            for (auto& value : rowOf(i))
+                params.push_back(std::move(value));
+        return params;
+    };
+    std::size_t changed = 0;
+    if (full > 0) {
+        db.prepare(name, upsertSql(table, withHash, perStatement));
+        changed += db.runPrepared(
+            name, full, [&](std::size_t n) { return statement(n * perStatement, perStatement); });
+    }
+    if (rest > 0) {
+        db.prepare(name + "_rest", upsertSql(table, withHash, rest));
+        changed += db.runPrepared(
+            name + "_rest", 1, [&](std::size_t) { return statement(full * perStatement, rest); });
+    }
+    return changed;
+}
+
+// A group of rows (see RowSet::groups) as the database's digest table keeps it.
+struct GroupDigest {
+    std::int64_t rows = 0;
+    std::uint64_t digest = 0; // the sum of the rows' hashes
+
+    bool operator==(const GroupDigest&) const = default;
+};
+
+// The rows that must change in one table: those to write and the keys to delete; and for a
+// grouped table the digests to store for the groups that changed and the groups now gone.
 struct TableChanges {
     std::vector<std::size_t> write; // indexes into the row set
     std::vector<std::string> remove;
+    std::vector<std::pair<std::string, GroupDigest>> digests;
+    std::vector<std::string> goneGroups;
 };
 
+std::int64_t parseWhole(std::string_view text) {
+    std::int64_t value = 0;
+    std::from_chars(text.data(), text.data() + text.size(), value);
+    return value;
+}
+
+void appendHashes(std::vector<std::int64_t>& out, const PgResult& result) {
+    for (int row = 0; row < result.rows(); ++row)
+        out.push_back(parseWhole(result.text(row, 0)));
+}
+
+// Beyond this many changed groups, all of a table's hashes are asked for at once.
+constexpr std::size_t kMostGroupsOneByOne = 200;
+
+// For a grouped table: the stored hashes of the groups whose digests differ from ours (or of all
+// rows, when too many differ), and which of our rows are in question. Fills in the digests to
+// store.
+std::vector<std::int64_t> storedHashesOfChangedGroups(PgConnection& db, const RowSet& rows,
+                                                      const std::string& siteId,
+                                                      std::vector<std::size_t>& candidates,
+                                                      TableChanges& changes) {
+    const std::string table(rows.table->name);
+    std::vector<GroupDigest> ours(rows.groups.size());
+    for (std::size_t i = 0; i < rows.groupOf.size(); ++i) {
+        GroupDigest& group = ours[rows.groupOf[i]];
+        ++group.rows;
+        group.digest += static_cast<std::uint64_t>(rows.hashes[i]);
+    }
+    const PgResult stored = db.query("SELECT group_key, row_count, digest FROM "
+                                     "korvane.publish_digests WHERE site_id = $1 AND "
+                                     "table_name = $2",
+                                     {siteId, table});
+    std::unordered_map<std::string_view, GroupDigest> theirs;
+    for (int row = 0; row < stored.rows(); ++row)
+        theirs.emplace(stored.text(row, 0),
+                       GroupDigest{parseWhole(stored.text(row, 1)),
+                                   static_cast<std::uint64_t>(parseWhole(stored.text(row, 2)))});
+    std::vector<bool> changed(rows.groups.size(), false);
+    for (std::size_t g = 0; g < rows.groups.size(); ++g) {
+        const auto it = theirs.find(rows.groups[g]);
+        changed[g] = it == theirs.end() || !(it->second == ours[g]);
+        if (changed[g])
+            changes.digests.emplace_back(rows.groups[g], ours[g]);
+        if (it != theirs.end())
+            theirs.erase(it);
+    }
+    for (const auto& [key, digest] : theirs)
+        changes.goneGroups.emplace_back(key);
+
+    std::vector<std::int64_t> hashes;
+    if (changes.digests.size() + changes.goneGroups.size() > kMostGroupsOneByOne) {
+        for (std::size_t i = 0; i < rows.groupOf.size(); ++i)
+            candidates.push_back(i);
+        appendHashes(hashes,
+                     db.query("SELECT row_hash FROM " + table + " WHERE site_id = $1", {siteId}));
+        return hashes;
+    }
+    for (std::size_t i = 0; i < rows.groupOf.size(); ++i)
+        if (changed[rows.groupOf[i]])
+            candidates.push_back(i);
+    std::vector<std::string> asked = changes.goneGroups;
+    for (const auto& [key, digest] : changes.digests)
+        asked.push_back(key);
+    for (const std::string& key : asked) {
+        const GroupParts group = splitGroupKey(key);
+        appendHashes(hashes, db.query("SELECT row_hash FROM " + table +
+                                          " WHERE site_id = $1 AND tank_id = $2 AND at >= "
+                                          "$3::timestamp AND at < $3::timestamp + interval "
+                                          "'1 month'",
+                                      {siteId, group.tankId, group.monthStart}));
+    }
+    return hashes;
+}
+
 // Which rows differ from the database's: the rows' hashes (which take in their keys) against
-// the stored ones, both sorted, rather than key by key: on a large site the hundreds of thousands
-// of readings are compared in a few milliseconds. Only the stored rows left over are asked for
-// by key, to be deleted.
+// the stored ones, both sorted, rather than key by key; for the readings, only those of the
+// groups whose digests differ. Only the stored rows left over are asked for by key, to be
+// deleted.
 TableChanges compare(PgConnection& db, const RowSet& rows, const std::string& siteId) {
     const std::string table(rows.table->name);
-    const PgResult stored =
-        db.query("SELECT row_hash FROM " + table + " WHERE site_id = $1", {siteId});
-    std::vector<std::int64_t> theirs(static_cast<std::size_t>(stored.rows()));
-    for (int row = 0; row < stored.rows(); ++row) {
-        const std::string_view text = stored.text(row, 0);
-        std::from_chars(text.data(), text.data() + text.size(), theirs[std::size_t(row)]);
+    TableChanges changes;
+    std::vector<std::size_t> ours;
+    std::vector<std::int64_t> theirs;
+    if (rows.groups.empty()) {
+        appendHashes(theirs,
+                     db.query("SELECT row_hash FROM " + table + " WHERE site_id = $1", {siteId}));
+        ours.resize(rows.keys.size());
+        for (std::size_t i = 0; i < ours.size(); ++i)
+            ours[i] = i;
+    } else {
+        theirs = storedHashesOfChangedGroups(db, rows, siteId, ours, changes);
     }
     std::sort(theirs.begin(), theirs.end());
-    std::vector<std::size_t> ours(rows.keys.size());
-    for (std::size_t i = 0; i < ours.size(); ++i)
-        ours[i] = i;
     std::sort(ours.begin(), ours.end(),
               [&](std::size_t a, std::size_t b) { return rows.hashes[a] < rows.hashes[b]; });
 
-    TableChanges changes;
     std::string extra; // the stored hashes that no row has, as a PostgreSQL array
     auto their = theirs.begin();
     for (const std::size_t i : ours) {
@@ -164,13 +289,34 @@ TableChanges compare(PgConnection& db, const RowSet& rows, const std::string& si
     return changes;
 }
 
+// The digests of the groups that changed, as they are once this publish is in.
+void storeDigests(PgConnection& db, const TableSpec& table, const TableChanges& changes,
+                  const std::string& siteId) {
+    const std::string name(table.name);
+    if (!changes.digests.empty()) {
+        db.prepare("store_digest",
+                   "INSERT INTO korvane.publish_digests AS t (site_id, table_name, group_key, "
+                   "row_count, digest) VALUES ($1, $2, $3, $4, $5) ON CONFLICT (site_id, "
+                   "table_name, group_key) DO UPDATE SET row_count = excluded.row_count, digest "
+                   "= excluded.digest");
+        db.runPrepared("store_digest", changes.digests.size(), [&](std::size_t i) {
+            const auto& [key, digest] = changes.digests[i];
+            return std::vector<PgValue>{siteId, name, key, std::to_string(digest.rows),
+                                        std::to_string(static_cast<std::int64_t>(digest.digest))};
+        });
+    }
+    if (!changes.goneGroups.empty()) {
+        db.prepare("drop_digest", "DELETE FROM korvane.publish_digests WHERE site_id = $1 AND "
+                                  "table_name = $2 AND group_key = $3");
+        db.runPrepared("drop_digest", changes.goneGroups.size(), [&](std::size_t i) {
+            return std::vector<PgValue>{siteId, name, changes.goneGroups[i]};
+        });
+    }
+}
+
 std::size_t write(PgConnection& db, const RowSet& rows, const std::vector<std::size_t>& indexes,
                   const std::string& siteId) {
-    if (indexes.empty())
-        return 0;
-    const std::string name = "upsert_" + std::string(rows.table->name.substr(8));
-    db.prepare(name, upsertSql(*rows.table, true));
-    return db.runPrepared(name, indexes.size(), [&](std::size_t n) {
+    return upsertRows(db, *rows.table, true, indexes.size(), [&](std::size_t n) {
         const std::size_t i = indexes[n];
         std::vector<PgValue> row{siteId};
         for (auto& value : rows.values(i))
@@ -187,7 +333,7 @@ std::size_t remove(PgConnection& db, const TableSpec& table, const std::vector<s
     std::string sql = "DELETE FROM " + std::string(table.name) + " WHERE site_id = $1";
     for (std::size_t k = 0; k < table.keys.size(); ++k)
         sql += " AND " + std::string(table.keys[k]) + " = $" + std::to_string(k + 2);
-    const std::string name = "delete_" + std::string(table.name.substr(8));
+    const std::string name = "delete_" + std::string(table.name.substr(table.name.find('.') + 1));
     db.prepare(name, sql);
     return db.runPrepared(name, keys.size(), [&](std::size_t i) {
         const std::string& key = keys[i];
@@ -263,8 +409,7 @@ Outcome publish(PgConnection& db, const AppStore& store, const Plant& site,
     if (first && *first <= today) {
         outcome.firstDay = noonOf(*first);
         const auto days = tankDayRows(store, *outcome.firstDay, today);
-        db.prepare("upsert_tank_days", upsertSql(tankDaysTable(), false));
-        outcome.written += db.runPrepared("upsert_tank_days", days.size(), [&](std::size_t i) {
+        outcome.written += upsertRows(db, tankDaysTable(), false, days.size(), [&](std::size_t i) {
             std::vector<PgValue> row{siteId};
             row.insert(row.end(), days[i].begin(), days[i].end());
             return row;
@@ -274,6 +419,7 @@ Outcome publish(PgConnection& db, const AppStore& store, const Plant& site,
     // Rows no longer in the data, children first; a tank's days go with it.
     for (std::size_t t = sets.size(); t-- > 1;)
         outcome.removed += remove(db, *sets[t].table, changes[t].remove, siteId);
+    storeDigests(db, readingsTable(), changes[2], siteId);
 
     db.query("INSERT INTO korvane.publish_log (site_id, rows_changed) VALUES ($1, $2)",
              {siteId, std::to_string(outcome.written + outcome.removed)});

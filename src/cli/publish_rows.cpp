@@ -173,6 +173,19 @@ const TableSpec& tankDaysTable() {
     return kTankDays;
 }
 
+std::string groupKey(std::string_view tankId, const DateTime& at) {
+    std::string key(tankId);
+    key += RowSet::kKeySeparator;
+    key += at.toIso().substr(0, 8);
+    key += "01";
+    return key;
+}
+
+GroupParts splitGroupKey(std::string_view key) {
+    const std::size_t separator = key.rfind(RowSet::kKeySeparator);
+    return {std::string(key.substr(0, separator)), std::string(key.substr(separator + 1))};
+}
+
 std::string dayText(const DateTime& day) {
     return day.toIso().substr(0, 10);
 }
@@ -211,6 +224,10 @@ RowSet readingRows(const AppStore& store, const Plant& site) {
     rows.keys.reserve(all.size());
     rows.hashes.reserve(all.size());
     rows.earliest.reserve(all.size());
+    rows.groupOf.reserve(all.size());
+    // Readings come mostly in time order: most fall in the group of the one before.
+    std::unordered_map<std::string, std::size_t> groupIndex;
+    std::size_t lastGroup = 0;
     for (const auto& [reading, tank] : all) {
         rows.keys.push_back(reading->id);
         Hasher hasher;
@@ -228,6 +245,14 @@ RowSet readingRows(const AppStore& store, const Plant& site) {
             earliest = std::min(earliest, version.reading.at);
         rows.hashes.push_back(hasher.value());
         rows.earliest.push_back(earliest);
+        std::string group = groupKey(tank->id, reading->at);
+        if (rows.groups.empty() || rows.groups[lastGroup] != group) {
+            const auto found = groupIndex.try_emplace(group, rows.groups.size());
+            if (found.second)
+                rows.groups.push_back(std::move(group));
+            lastGroup = found.first->second;
+        }
+        rows.groupOf.push_back(static_cast<std::uint32_t>(lastGroup));
     }
     rows.values = [all](std::size_t i) {
         const Reading& r = *all[i].reading;

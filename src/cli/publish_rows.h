@@ -44,6 +44,10 @@ struct RowSet {
     std::vector<std::int64_t> hashes;
     // The key columns' values, then the other columns', of row `index`.
     std::function<std::vector<FieldText>(std::size_t index)> values;
+    // For readings, the groups the rows fall in (see groupKey) and each row's group: a publish
+    // compares the groups' digests first and then only the rows of the groups that differ.
+    std::vector<std::string> groups;
+    std::vector<std::uint32_t> groupOf;
     // For readings: the earliest time each row's states (in use and earlier) were taken at,
     // from which on a change to the row changes the daily stock.
     std::vector<DateTime> earliest;
@@ -65,6 +69,15 @@ std::optional<DateTime> firstReadingDay(const AppStore& store, const Plant& site
 // stockOn counts it: the key and the values of each row.
 std::vector<std::vector<FieldText>> tankDayRows(const AppStore& store, const DateTime& first,
                                                 const DateTime& last);
+
+// A reading's group: its tank's id and the month of its time, "TANKID\x1fYYYY-MM-01"; and the
+// two back from it.
+std::string groupKey(std::string_view tankId, const DateTime& at);
+struct GroupParts {
+    std::string tankId;
+    std::string monthStart; // "YYYY-MM-01"
+};
+GroupParts splitGroupKey(std::string_view key);
 
 // "YYYY-MM-DD" of a local day.
 std::string dayText(const DateTime& day);

@@ -67,6 +67,7 @@ CREATE TABLE korvane.readings (
     PRIMARY KEY (site_id, reading_id),
     FOREIGN KEY (site_id, tank_id) REFERENCES korvane.tanks ON DELETE CASCADE
 );
+CREATE INDEX readings_by_time ON korvane.readings (site_id, tank_id, at);
 
 -- What each reading held before each of its corrections, oldest first (version 1), and for a
 -- deleted reading last the state it was deleted in.
@@ -134,6 +135,18 @@ CREATE TABLE korvane.tank_days (
     FOREIGN KEY (site_id, tank_id) REFERENCES korvane.tanks ON DELETE CASCADE
 );
 CREATE INDEX tank_days_by_day ON korvane.tank_days (site_id, day);
+
+-- For the large tables, the sum of the row hashes and the count of rows of each group of rows (a
+-- tank's readings of one month), as the last publish wrote them: a publish asks for the rows of
+-- only those groups whose sums differ from its own.
+CREATE TABLE korvane.publish_digests (
+    site_id text NOT NULL REFERENCES korvane.sites ON DELETE CASCADE,
+    table_name text NOT NULL,
+    group_key text NOT NULL,
+    row_count bigint NOT NULL,
+    digest bigint NOT NULL,
+    PRIMARY KEY (site_id, table_name, group_key)
+);
 
 CREATE TABLE korvane.publish_log (
     site_id text NOT NULL REFERENCES korvane.sites ON DELETE CASCADE,
