@@ -14,6 +14,7 @@ int runChart(Args args);
 int runData(Args args);
 int runDemo(Args args);
 int runHistory(Args args);
+int runPublish(Args args);
 int runReport(Args args);
 int runStock(Args args);
 int runTable(Args args);

@@ -45,6 +45,13 @@ constexpr std::array kCommands = {
     Command{"data", "import a backup into the program's data, or export one", runData},
     Command{"demo", "write the backup of a realistic demo site", runDemo},
     Command{"history", "every reading of a tank with its corrections and deletions", runHistory},
+#ifdef KORVANE_WITH_PUBLISH
+    Command{"publish", "copy the site's records and daily stock to a PostgreSQL database",
+            runPublish},
+#else
+    Command{"publish", "(not available in this build) copy the site to a PostgreSQL database",
+            runPublish},
+#endif
 #ifdef KORVANE_WITH_REPORTS
     Command{"report", "make the daily stock or a receipt report from a backup", runReport},
 #endif
@@ -59,7 +66,7 @@ void printUsage() {
                        "\n"
                        "Commands:\n";
     for (const auto& command : kCommands)
-        appendLabelled(text, "  " + std::string(command.name), command.summary, 10);
+        appendLabelled(text, "  " + std::string(command.name), command.summary, 11);
     text += "\n"
             "Run 'korvane COMMAND --help' for the arguments of a command.\n";
     std::fputs(text.c_str(), stdout);

@@ -252,6 +252,7 @@ TEST_F(Cli, EveryCommandHasHelp) {
         {"demo", "--help"},
         {"stock", "--date", "x", "--help"},
         {"history", "--tank", "x", "--help"},
+        {"publish", "--to", "x", "--help"},
     };
     for (const auto& args : cases) {
         const Outcome run = korvane(args);
