@@ -166,8 +166,8 @@ void BM_tankSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_tankSeries)->Unit(benchmark::kMillisecond);
 
-// Every tank's consumption and days left and the site's, as each refresh of the stock screen
-// and `korvane stock` work them out.
+// Every tank's consumption and days left and the site's, worked out afresh as `korvane stock`
+// does (and the stock screen on its first show).
 void BM_siteConsumption(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));
     const DateTime day = DateTime::local(2026, 6, 15, 12);
@@ -175,6 +175,31 @@ void BM_siteConsumption(benchmark::State& state) {
         benchmark::DoNotOptimize(siteConsumption(*store, day));
 }
 BENCHMARK(BM_siteConsumption)->Unit(benchmark::kMillisecond);
+
+// The same kept by the stock screen's cache and asked again after one new reading, each time of
+// another tank (the save is not timed; the store keeps its data in memory here): only that tank
+// is worked out again.
+void BM_siteConsumptionAfterNewReading(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(BackupInfo::parse(site().backup));
+    const DateTime day = DateTime::local(2026, 6, 15, 12);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    ConsumptionCache cache;
+    benchmark::DoNotOptimize(cache.on(*store, day));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& tankId = tanks[n++ % tanks.size()]->id;
+        Reading reading = *store->latestReading(tankId, day);
+        reading.id = "bench-consumption-" + std::to_string(n);
+        reading.at = reading.at.addMicros(60'000'000);
+        reading.vol -= 1000;
+        store->addReading(reading);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.on(*store, day));
+    }
+}
+BENCHMARK(BM_siteConsumptionAfterNewReading)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_exportBackup(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));

@@ -189,25 +189,42 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
 }
 
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
+    return ConsumptionCache().on(store, day);
+}
+
+SiteConsumption ConsumptionCache::on(const AppStore& store, const DateTime& day) {
+    if (day_ != day.micros()) {
+        tanks_.clear();
+        day_ = day.micros();
+    }
+    std::unordered_map<std::string, Kept> kept;
     SiteConsumption result;
     std::optional<double> rate;
     std::optional<double> usable; // of the tanks counted, on `day`
     for (const Tank* tank : store.activeTanks()) {
-        std::optional<UsableStock> tankUsable;
-        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay())) {
-            if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
-                tankUsable = UsableStock{*mt, reading->at};
+        const std::uint64_t revision = store.tankRevision(tank->id);
+        auto it = tanks_.find(tank->id);
+        if (it == tanks_.end() || it->second.revision != revision) {
+            Kept fresh{revision, {}, std::nullopt};
+            if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay())) {
+                if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
+                    fresh.usable = UsableStock{*mt, reading->at};
+            }
+            fresh.consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
+                                                store.receipts(), day, fresh.usable);
+            it = tanks_.insert_or_assign(tank->id, std::move(fresh)).first;
         }
-        Consumption consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
-                                                  store.receipts(), day, tankUsable);
-        if (tankUsable) {
-            if (consumption.mtPerDay)
-                rate = rate.value_or(0.0) + *consumption.mtPerDay;
+        const Kept& tankKept = kept.emplace(tank->id, std::move(it->second)).first->second;
+        if (tankKept.usable) {
+            if (tankKept.consumption.mtPerDay)
+                rate = rate.value_or(0.0) + *tankKept.consumption.mtPerDay;
             usable = usable.value_or(0.0) +
-                     usableOn(*tankUsable, consumption.mtPerDay.value_or(0.0), day);
+                     usableOn(*tankKept.usable, tankKept.consumption.mtPerDay.value_or(0.0), day);
         }
-        result.tanks.push_back(std::move(consumption));
+        result.tanks.push_back(tankKept.consumption);
     }
+    // Only the active tanks stay kept.
+    tanks_ = std::move(kept);
     result.site.mtPerDay = rate;
     result.site.daysLeft = daysLeftAt(usable, rate);
     return result;

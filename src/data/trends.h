@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -67,6 +68,24 @@ struct SiteConsumption {
     Consumption site;
 };
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day);
+
+// The site's consumption kept from one call to the next: a tank's is worked out again only when
+// its record, readings or receipts changed (AppStore::tankRevision) or another day is asked, so
+// that a refresh after one new reading works out that tank alone. Gives what siteConsumption
+// gives. Follows one store.
+class ConsumptionCache {
+public:
+    SiteConsumption on(const AppStore& store, const DateTime& day);
+
+private:
+    struct Kept {
+        std::uint64_t revision = 0;
+        Consumption consumption;
+        std::optional<UsableStock> usable;
+    };
+    std::optional<std::int64_t> day_; // the day the kept figures are for, in microseconds
+    std::unordered_map<std::string, Kept> tanks_;
+};
 
 // A line of mass over time for the trend plot: the total mass and the usable mass at instants
 // (microseconds since the epoch), ascending, and the receipts and transfers that moved it.

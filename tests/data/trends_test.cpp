@@ -2,10 +2,12 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "data/trends.h"
+#include "fake_backend.h"
 #include "support/records.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -231,6 +233,109 @@ TEST(SiteConsumption, CountsTheTanksWithAUsableMassAsOfTheDayShown) {
                         last = d.day;
                 EXPECT_EQ(got.tanks[i].usableAt, DateTime::local(2024, 1, last, 8));
             }
+        }
+    }
+}
+
+// Every figure of a site's consumption, for comparing two of them exactly.
+std::vector<std::optional<double>> figuresOf(const SiteConsumption& consumption) {
+    std::vector<std::optional<double>> figures;
+    const auto add = [&](const Consumption& c) {
+        figures.push_back(c.mtPerDay);
+        figures.push_back(c.daysLeft);
+        figures.push_back(c.usableAt ? std::optional(static_cast<double>(c.usableAt->micros()))
+                                     : std::nullopt);
+    };
+    add(consumption.site);
+    for (const Consumption& c : consumption.tanks)
+        add(c);
+    return figures;
+}
+
+// The cache is asked at every announcement, as the stock page asks it, so that it has seen each
+// change (and a refused one before it was taken back); after the change it must give exactly the
+// figures worked out afresh, which the change must have moved.
+TEST(ConsumptionCache, GivesTheFreshFiguresAfterEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&, testing::FakeBackend&)> change;
+        int dayShown = 6;
+    };
+    const Case cases[] = {
+        {"a dip added",
+         [](AppStore& s, auto&) {
+             s.addReading(records::reading("s5", "t2", DateTime::local(2024, 1, 6, 8), 180000));
+         }},
+        {"a dip corrected",
+         [](AppStore& s, auto&) {
+             Reading r = *s.readingById("t1", "r2");
+             r.vol = 410000; // a rise now, where it fell
+             s.updateReading(r);
+         }},
+        {"a dip deleted", [](AppStore& s, auto&) { s.deleteReading(*s.readingById("t2", "s3")); }},
+        {"a receipt saved",
+         [](AppStore& s, auto&) {
+             const Reading after =
+                 records::reading("s9", "t2", DateTime::local(2024, 1, 4, 10), 350000);
+             s.saveReceipt(records::receipt("c2", "p1", "t2", "s3", "s9"), after,
+                           *s.readingById("t2", "s3"));
+         }},
+        {"a receipt deleted", [](AppStore& s, auto&) { s.deleteReceipt(*s.receiptById("c1")); }},
+        {"the tank's dead stock changed",
+         [](AppStore& s, auto&) {
+             Tank t = *s.tankById("t1");
+             t.deadStockMt = 300;
+             s.saveTank(t);
+         }},
+        {"a dip refused by the disk",
+         [](AppStore& s, testing::FakeBackend& backend) {
+             backend.failNextApply = true;
+             EXPECT_THROW(
+                 s.addReading(records::reading("s5", "t2", DateTime::local(2024, 1, 6, 8), 180000)),
+                 StorageError);
+         }},
+        {"another day", [](AppStore&, auto&) {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backend = std::make_unique<testing::FakeBackend>();
+        testing::FakeBackend& disk = *backend;
+        auto store = AppStore::open(std::move(backend));
+        store->savePlant(records::plant("p1"));
+        for (const char* id : {"t1", "t2"}) {
+            Tank tank = records::tank(id, "p1", id);
+            tank.deadStockMt = 20;
+            store->saveTank(tank);
+        }
+        const int t1[] = {40, 37, 35, 50, 47};
+        for (int day = 1; day <= 5; ++day)
+            store->addReading(records::reading("r" + std::to_string(day), "t1",
+                                               DateTime::local(2024, 1, day, 8),
+                                               t1[day - 1] * 1e4));
+        const int t2[] = {30, 28, 29, 20};
+        for (int day = 1; day <= 4; ++day)
+            store->addReading(records::reading("s" + std::to_string(day), "t2",
+                                               DateTime::local(2024, 1, day + (day == 4), 8),
+                                               t2[day - 1] * 1e4));
+        store->saveReceipt(records::receipt("c1", "p1", "t1", "r3", "r4"),
+                           *store->readingById("t1", "r4"), *store->readingById("t1", "r3"));
+
+        const DateTime day = DateTime::local(2024, 1, 6, 15);
+        const DateTime dayShown = DateTime::local(2024, 1, c.dayShown, 15);
+        ConsumptionCache cache;
+        const auto before = figuresOf(cache.on(*store, day));
+        std::vector<std::vector<std::optional<double>>> announced;
+        store->addListener([&] { announced.push_back(figuresOf(cache.on(*store, day))); });
+        c.change(*store, disk);
+
+        const auto fresh = figuresOf(siteConsumption(*store, dayShown));
+        EXPECT_EQ(figuresOf(cache.on(*store, dayShown)), fresh);
+        if (std::string(c.name) == "a dip refused by the disk") {
+            EXPECT_EQ(fresh, before);
+            ASSERT_EQ(announced.size(), 2u);
+            EXPECT_NE(announced.front(), before); // the cache did see the change
+        } else {
+            EXPECT_NE(fresh, before);
         }
     }
 }

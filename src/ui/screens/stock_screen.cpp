@@ -408,7 +408,7 @@ void StockScreen::refresh() {
         return;
     }
     const PlantStock stock = store.stockOn(day_);
-    const SiteConsumption consumption = siteConsumption(store, day_);
+    const SiteConsumption consumption = consumption_.on(store, day_);
     contentLayout_->addWidget(totalCard(stock, consumption.site));
     contentLayout_->addWidget(trendCard());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "data/trends.h"
 #include "ui/widgets/page.h"
 
 #include <QPushButton>
@@ -16,8 +17,6 @@ struct TankStock;
 class StoreNotifier;
 class TrendPlot;
 class KvCard;
-struct Consumption;
-struct SiteConsumption;
 
 // The floating "New dip" button: filled with the primary colour, its add icon in the fixed gold
 // on a light palette and in onPrimary on a dark one.
@@ -68,6 +67,8 @@ private:
 
     StoreNotifier& notifier_;
     DateTime day_;
+    // Each tank's pace, worked out again only for a tank that changed.
+    ConsumptionCache consumption_;
     DateChip* chip_;
     QWidget* content_;
     QVBoxLayout* contentLayout_;
