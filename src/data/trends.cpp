@@ -231,22 +231,80 @@ SiteConsumption ConsumptionCache::on(const AppStore& store, const DateTime& day)
 }
 
 TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
-    struct Sweep {
-        const Tank* tank;
-        std::vector<const Reading*> readings; // ascending; of equal times the first entered last
-    };
-    std::vector<Sweep> sweeps;
+    return *SiteSeriesCache().advance(store, through, std::chrono::nanoseconds::max());
+}
+
+SiteSeriesCache::TankReadings SiteSeriesCache::readingsOf(const AppStore& store, const Tank& tank,
+                                                          const ReceiptsByAfter& byAfter) {
+    TankReadings kept;
+    kept.revision = store.tankRevision(tank.id);
+    const std::vector<const Reading*> readings =
+        inTimeOrder(store.readingsAsEntered(tank.id), /*firstEnteredLast=*/true);
+    kept.at.reserve(readings.size());
+    kept.mass.reserve(readings.size());
+    kept.usable.reserve(readings.size());
+    for (const Reading* reading : readings) {
+        const ReadingResult result = memo_.evaluate(*reading, tank);
+        kept.at.push_back(reading->at.micros());
+        kept.mass.push_back(result.quantity ? result.quantity->metricTons : 0.0);
+        kept.usable.push_back(result.usableMt().value_or(0.0));
+    }
+    // Each receipt at its after reading, found in one pass over the readings (looking each one
+    // up by id would scan the tank's readings once per receipt).
+    for (const Reading* reading : readings) {
+        const auto it = byAfter.find(reading->id);
+        if (it != byAfter.end() && it->second->tankId == reading->tankId)
+            kept.events.push_back({reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+    }
+    return kept;
+}
+
+std::optional<TrendSeries> SiteSeriesCache::advance(const AppStore& store, const DateTime& through,
+                                                    std::chrono::nanoseconds budget) {
+    const auto started = std::chrono::steady_clock::now();
+    const Plant* plant = store.activePlant();
+    const std::string plantId = plant ? plant->id : std::string();
+    if (plantId != plantId_) {
+        tanks_.clear();
+        plantId_ = plantId;
+    }
+    const std::vector<const Tank*> tanks = store.activeTanks();
+    // The site's receipts by their after reading; of receipts that name the same one, the first.
+    ReceiptsByAfter byAfter;
+    bool worked = false;
+    for (const Tank* tank : tanks) {
+        const auto it = tanks_.find(tank->id);
+        if (it != tanks_.end() && it->second.revision == store.tankRevision(tank->id))
+            continue;
+        if (worked && std::chrono::steady_clock::now() - started >= budget)
+            return std::nullopt;
+        if (!worked) {
+            for (const Receipt& receipt : store.receipts()) {
+                if (receipt.plantId == plantId)
+                    byAfter.emplace(receipt.after, &receipt);
+            }
+        }
+        tanks_.insert_or_assign(tank->id, readingsOf(store, *tank, byAfter));
+        worked = true;
+    }
+    // Only the active tanks stay kept.
+    if (tanks_.size() > tanks.size()) {
+        std::erase_if(tanks_, [&](const auto& entry) {
+            return std::none_of(tanks.begin(), tanks.end(),
+                                [&](const Tank* tank) { return tank->id == entry.first; });
+        });
+    }
+
+    std::vector<const TankReadings*> sweeps;
     std::int64_t firstAt = INT64_MAX;
     std::int64_t lastAt = through.micros();
-    for (const Tank* tank : store.activeTanks()) {
-        // In time order, and of equal times the first entered last: the one stockOn takes.
-        std::vector<const Reading*> readings =
-            inTimeOrder(store.readingsAsEntered(tank->id), /*firstEnteredLast=*/true);
-        if (!readings.empty()) {
-            firstAt = std::min(firstAt, readings.front()->at.micros());
-            lastAt = std::max(lastAt, readings.back()->at.micros());
+    for (const Tank* tank : tanks) {
+        const TankReadings& kept = tanks_.at(tank->id);
+        if (!kept.at.empty()) {
+            firstAt = std::min(firstAt, kept.at.front());
+            lastAt = std::max(lastAt, kept.at.back());
         }
-        sweeps.push_back({tank, std::move(readings)});
+        sweeps.push_back(&kept);
     }
     TrendSeries series;
     if (firstAt == INT64_MAX)
@@ -262,41 +320,24 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
         if (end.micros() >= lastAt)
             break;
     }
-    DensityMemo memo;
-    for (const Sweep& sweep : sweeps) {
+    for (const TankReadings* sweep : sweeps) {
         std::size_t next = 0;
         double mass = 0;
         double usable = 0;
         for (TrendPoint& point : series.points) {
             const std::size_t before = next;
-            while (next < sweep.readings.size() && sweep.readings[next]->at.micros() <= point.at)
+            while (next < sweep->at.size() && sweep->at[next] <= point.at)
                 ++next;
             if (next != before) {
-                const ReadingResult result = memo.evaluate(*sweep.readings[next - 1], *sweep.tank);
-                mass = result.quantity ? result.quantity->metricTons : 0.0;
-                usable = result.usableMt().value_or(0.0);
+                mass = sweep->mass[next - 1];
+                usable = sweep->usable[next - 1];
             }
             point.mass += mass;
             point.usable += usable;
         }
     }
-
-    // Each receipt at its after reading, found in one pass over the readings already at hand
-    // (looking each one up by id would scan a tank's readings once per receipt).
-    std::unordered_map<std::string_view, const Receipt*> byAfter;
-    const Plant* plant = store.activePlant();
-    for (const Receipt& receipt : store.receipts()) {
-        if (plant && receipt.plantId == plant->id)
-            byAfter.emplace(receipt.after, &receipt);
-    }
-    for (const Sweep& sweep : sweeps) {
-        for (const Reading* reading : sweep.readings) {
-            const auto it = byAfter.find(reading->id);
-            if (it != byAfter.end() && it->second->tankId == reading->tankId)
-                series.events.push_back(
-                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
-        }
-    }
+    for (const TankReadings* sweep : sweeps)
+        series.events.insert(series.events.end(), sweep->events.begin(), sweep->events.end());
     std::sort(series.events.begin(), series.events.end(),
               [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
     return series;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace korvane {
 namespace {
@@ -337,6 +338,82 @@ TEST(ConsumptionCache, GivesTheFreshFiguresAfterEveryKindOfChange) {
         } else {
             EXPECT_NE(fresh, before);
         }
+    }
+}
+
+// Every point and event of a series, for comparing two of them exactly.
+std::vector<std::tuple<std::int64_t, double, double>> figuresOf(const TrendSeries& series) {
+    std::vector<std::tuple<std::int64_t, double, double>> figures;
+    for (const TrendPoint& p : series.points)
+        figures.emplace_back(p.at, p.mass, p.usable);
+    for (const TrendEvent& e : series.events)
+        figures.emplace_back(e.at, e.in ? 1 : -1, 0);
+    return figures;
+}
+
+// Worked out one tank a step, the series never sums a tank as it was before a change that came
+// between the steps, and after the last step it is exactly the series worked out afresh; a later
+// change is followed by working out that tank again.
+TEST(SiteSeriesCache, FollowsChangesBetweenAndAfterItsSteps) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&)> change; // made after the first tank's step
+    };
+    const auto at = [](int day, int hour = 8) { return DateTime::local(2024, 2, day, hour); };
+    const Case cases[] = {
+        {"a dip added to the tank worked out",
+         [&](AppStore& s) { s.addReading(records::reading("a9", "t1", at(5), 30000)); }},
+        {"a dip corrected",
+         [](AppStore& s) {
+             Reading r = *s.readingById("t1", "a2");
+             r.vol = 60000;
+             s.updateReading(r);
+         }},
+        {"a dip deleted", [](AppStore& s) { s.deleteReading(*s.readingById("t1", "a2")); }},
+        {"a receipt saved",
+         [&](AppStore& s) {
+             s.saveReceipt(records::receipt("rc2", "p1", "t1", "a1", "a9"),
+                           records::reading("a9", "t1", at(3, 12), 80000),
+                           *s.readingById("t1", "a1"));
+         }},
+        {"a receipt deleted", [](AppStore& s) { s.deleteReceipt(*s.receiptById("rc")); }},
+        {"a dip before the site's first day",
+         [&](AppStore& s) { s.addReading(records::reading("a0", "t1", at(1), 10000)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = AppStore::open(std::make_unique<MemoryBackend>());
+        store->savePlant(records::plant("p1"));
+        for (const char* id : {"t1", "t2", "t3"})
+            store->saveTank(records::tank(id, "p1", id));
+        const auto add = [&](const char* id, const char* tank, int day, double vol) {
+            store->addReading(records::reading(id, tank, at(day), vol));
+        };
+        add("a1", "t1", 3, 20000);
+        add("a2", "t1", 4, 50000);
+        add("a3", "t1", 6, 40000);
+        add("b1", "t2", 4, 70000);
+        add("c1", "t3", 2, 30000);
+        store->saveReceipt(records::receipt("rc", "p1", "t1", "a1", "a2"),
+                           *store->readingById("t1", "a2"), *store->readingById("t1", "a1"));
+        const DateTime through = at(8, 12);
+        const auto before = figuresOf(siteSeries(*store, through));
+
+        SiteSeriesCache cache;
+        EXPECT_FALSE(cache.advance(*store, through, std::chrono::nanoseconds(0)));
+        c.change(*store);
+        std::optional<TrendSeries> series;
+        for (int step = 0; step < 4 && !series; ++step)
+            series = cache.advance(*store, through, std::chrono::nanoseconds(0));
+        ASSERT_TRUE(series);
+        const auto fresh = figuresOf(siteSeries(*store, through));
+        EXPECT_NE(fresh, before);
+        EXPECT_EQ(figuresOf(*series), fresh);
+
+        store->addReading(records::reading("b2", "t2", at(7), 10000));
+        series = cache.advance(*store, through, std::chrono::nanoseconds(0));
+        ASSERT_TRUE(series); // one tank changed: one step
+        EXPECT_EQ(figuresOf(*series), figuresOf(siteSeries(*store, through)));
     }
 }
 

@@ -537,23 +537,46 @@ QWidget* StockScreen::trendCard() {
         trendCard_->setObjectName(QStringLiteral("trendCard"));
         trend_ = new TrendPlot;
         trend_->setObjectName(QStringLiteral("siteTrend"));
+        trend_->setPending();
         trendCard_->addWidget(trend_);
+        trendPlantId_.clear();
         seriesStale_ = true;
     }
-    // Worked out just after this refresh has been painted: on a large site the series takes a
-    // frame or more of its own, and the figures should not wait for it.
-    if (seriesStale_ && !seriesQueued_) {
-        seriesQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            seriesQueued_ = false;
-            if (!seriesStale_ || !trend_ || !isVisible())
-                return; // a later refresh asks again
-            trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
-            seriesStale_ = false;
-        });
-    }
+    const Plant* plant = notifier_.store().activePlant();
+    if (plant && plant->id != trendPlantId_ && !trend_->pending())
+        trend_->setPending(); // another site's series is no figure of this one
+    // Worked out after this refresh has been painted: on a large site the series takes several
+    // frames' work, and the figures should not wait for it.
+    if (seriesStale_)
+        queueTrendWork();
     trend_->setEnd(day_.endOfLocalDay().micros());
     return trendCard_;
+}
+
+void StockScreen::queueTrendWork() {
+    if (seriesQueued_)
+        return;
+    seriesQueued_ = true;
+    QTimer::singleShot(0, this, [this] { workOnTrend(); });
+}
+
+void StockScreen::workOnTrend() {
+    // Long enough to finish a small site at once, short enough to leave room in a frame for the
+    // window's own work.
+    constexpr std::chrono::milliseconds kStep{8};
+    seriesQueued_ = false;
+    if (!seriesStale_ || !trend_ || !isVisible())
+        return; // a later refresh asks again
+    const AppStore& store = notifier_.store();
+    std::optional<TrendSeries> series = series_.advance(store, Clock::now(), kStep);
+    if (!series) {
+        queueTrendWork();
+        return;
+    }
+    trend_->setSeries(std::move(*series), true);
+    const Plant* plant = store.activePlant();
+    trendPlantId_ = plant ? plant->id : std::string();
+    seriesStale_ = false;
 }
 
 void StockScreen::dropTrend() {

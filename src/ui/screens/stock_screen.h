@@ -64,6 +64,10 @@ private:
     void placeNewDip();
     void dropTable();
     void dropTrend();
+    // One step of the site's series, in a turn of the event loop of its own; queues the next
+    // step until the series is shown.
+    void workOnTrend();
+    void queueTrendWork();
 
     StoreNotifier& notifier_;
     DateTime day_;
@@ -75,9 +79,14 @@ private:
     NewDipButton* newDip_;
     StockTable* table_ = nullptr;
     // The site's trend, kept from one refresh to the next: its series is computed again only
-    // when the data changed, not when the day shown does.
+    // when the data changed, not when the day shown does, and then in steps short enough that
+    // the window goes on answering; only the tanks that changed are worked out again. The plot
+    // shows its placeholder until the series of the site shown arrives, and the series it has
+    // (whole, if a little behind) while one after a change is worked out.
     KvCard* trendCard_ = nullptr;
     TrendPlot* trend_ = nullptr;
+    SiteSeriesCache series_;
+    std::string trendPlantId_; // the site whose series the plot shows
     bool seriesStale_ = true;
     bool seriesQueued_ = false;
 };
