@@ -125,8 +125,13 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
     std::size_t sorted = std::min<std::size_t>(order.size(), 4 * kConsumptionDays);
     std::size_t taken = 0;
     for (;;) {
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
-                          order.end(), newerFirst);
+        // The newest `sorted` picked out, then put in order: as partial_sort would, since no two
+        // entries are equal, but in linear time where partial_sort, fed readings entered oldest
+        // first, moves every one of them through its heap.
+        const auto middle = order.begin() + static_cast<std::ptrdiff_t>(sorted);
+        if (middle != order.end())
+            std::nth_element(order.begin(), middle, order.end(), newerFirst);
+        std::sort(order.begin(), middle, newerFirst);
         std::int64_t dayStart = INT64_MAX;
         int days = 0;
         taken = 0;
