@@ -563,7 +563,7 @@ void StockScreen::queueTrendWork() {
 void StockScreen::workOnTrend() {
     // Long enough to finish a small site at once, short enough to leave room in a frame for the
     // window's own work.
-    constexpr std::chrono::milliseconds kStep{8};
+    constexpr std::chrono::milliseconds kStep{4};
     seriesQueued_ = false;
     if (!seriesStale_ || !trend_ || !isVisible())
         return; // a later refresh asks again
