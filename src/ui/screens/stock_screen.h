@@ -12,6 +12,7 @@ namespace korvane {
 
 class DateChip;
 class StockTable;
+class TotalCard;
 struct PlantStock;
 struct TankStock;
 class StoreNotifier;
@@ -62,6 +63,7 @@ private:
     QWidget* tankCard(const TankStock& stock, const Consumption& consumption);
     QWidget* stockTable(const PlantStock& stock, const SiteConsumption& consumption);
     void placeNewDip();
+    void dropTotal();
     void dropTable();
     void dropTrend();
     // One step of the site's series, in a turn of the event loop of its own; queues the next
@@ -77,6 +79,7 @@ private:
     QWidget* content_;
     QVBoxLayout* contentLayout_;
     NewDipButton* newDip_;
+    TotalCard* total_ = nullptr;
     StockTable* table_ = nullptr;
     // The site's trend, kept from one refresh to the next: its series is computed again only
     // when the data changed, not when the day shown does, and then in steps short enough that
