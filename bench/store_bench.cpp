@@ -142,8 +142,8 @@ void BM_stockOn(benchmark::State& state) {
 }
 BENCHMARK(BM_stockOn)->Unit(benchmark::kMillisecond);
 
-// The site's daily stock over its ten years, as the stock screen's trend computes it once per
-// change of the data. The bar is 100 ms.
+// The site's daily stock over its ten years worked out afresh, as the stock screen's trend does
+// it (in short steps) when the page is first shown.
 void BM_siteSeries(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));
     const DateTime through = DateTime::local(2026, 12, 31, 12);
@@ -157,6 +157,31 @@ void BM_siteSeries(benchmark::State& state) {
     state.counters["tanks"] = static_cast<double>(store->activeTanks().size());
 }
 BENCHMARK(BM_siteSeries)->Unit(benchmark::kMillisecond);
+
+// The same kept by the stock screen's cache and asked again after one new reading, each time of
+// another tank (the save is not timed; the store keeps its data in memory here): that tank is
+// worked out again and the days summed.
+void BM_siteSeriesAfterNewReading(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(BackupInfo::parse(site().backup));
+    const DateTime through = DateTime::local(2026, 12, 31, 12);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    SiteSeriesCache cache;
+    benchmark::DoNotOptimize(cache.advance(*store, through, std::chrono::nanoseconds::max()));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& tankId = tanks[n++ % tanks.size()]->id;
+        Reading reading = *store->latestReading(tankId);
+        reading.id = "bench-series-" + std::to_string(n);
+        reading.at = reading.at.addMicros(60'000'000);
+        reading.vol -= 1000;
+        store->addReading(reading);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.advance(*store, through, std::chrono::nanoseconds::max()));
+    }
+}
+BENCHMARK(BM_siteSeriesAfterNewReading)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // The busiest tank's readings as the history's trend takes them.
 void BM_tankSeries(benchmark::State& state) {
