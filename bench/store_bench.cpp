@@ -165,8 +165,8 @@ void BM_stockOn(benchmark::State& state) {
 }
 BENCHMARK(BM_stockOn)->Unit(benchmark::kMillisecond);
 
-// The site's daily stock over its ten years, as the stock screen's trend computes it once per
-// change of the data. The bar is 100 ms.
+// The site's daily stock over its ten years worked out afresh, as the stock screen's trend does
+// it (in short steps) when the page is first shown.
 void BM_siteSeries(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));
     const DateTime through = DateTime::local(2026, 12, 31, 12);
@@ -181,6 +181,31 @@ void BM_siteSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_siteSeries)->Unit(benchmark::kMillisecond);
 
+// The same kept by the stock screen's cache and asked again after one new reading, each time of
+// another tank (the save is not timed; the store keeps its data in memory here): that tank is
+// worked out again and the days summed.
+void BM_siteSeriesAfterNewReading(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(BackupInfo::parse(site().backup));
+    const DateTime through = DateTime::local(2026, 12, 31, 12);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    SiteSeriesCache cache;
+    benchmark::DoNotOptimize(cache.advance(*store, through, std::chrono::nanoseconds::max()));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& tankId = tanks[n++ % tanks.size()]->id;
+        Reading reading = *store->latestReading(tankId);
+        reading.id = "bench-series-" + std::to_string(n);
+        reading.at = reading.at.addMicros(60'000'000);
+        reading.vol -= 1000;
+        store->addReading(reading);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.advance(*store, through, std::chrono::nanoseconds::max()));
+    }
+}
+BENCHMARK(BM_siteSeriesAfterNewReading)->Unit(benchmark::kMillisecond)->Iterations(100);
+
 // The busiest tank's readings as the history's trend takes them.
 void BM_tankSeries(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));
@@ -189,8 +214,8 @@ void BM_tankSeries(benchmark::State& state) {
 }
 BENCHMARK(BM_tankSeries)->Unit(benchmark::kMillisecond);
 
-// Every tank's consumption and days left and the site's, as each refresh of the stock screen
-// and `korvane stock` work them out.
+// Every tank's consumption and days left and the site's, worked out afresh as `korvane stock`
+// does (and the stock screen on its first show).
 void BM_siteConsumption(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));
     const DateTime day = DateTime::local(2026, 6, 15, 12);
@@ -198,6 +223,31 @@ void BM_siteConsumption(benchmark::State& state) {
         benchmark::DoNotOptimize(siteConsumption(*store, day));
 }
 BENCHMARK(BM_siteConsumption)->Unit(benchmark::kMillisecond);
+
+// The same kept by the stock screen's cache and asked again after one new reading, each time of
+// another tank (the save is not timed; the store keeps its data in memory here): only that tank
+// is worked out again.
+void BM_siteConsumptionAfterNewReading(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(BackupInfo::parse(site().backup));
+    const DateTime day = DateTime::local(2026, 6, 15, 12);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    ConsumptionCache cache;
+    benchmark::DoNotOptimize(cache.on(*store, day));
+    std::size_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::string& tankId = tanks[n++ % tanks.size()]->id;
+        Reading reading = *store->latestReading(tankId, day);
+        reading.id = "bench-consumption-" + std::to_string(n);
+        reading.at = reading.at.addMicros(60'000'000);
+        reading.vol -= 1000;
+        store->addReading(reading);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(cache.on(*store, day));
+    }
+}
+BENCHMARK(BM_siteConsumptionAfterNewReading)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_exportBackup(benchmark::State& state) {
     auto store = AppStore::open(PrefsBackend::open(site().folder));

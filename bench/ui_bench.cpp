@@ -9,15 +9,18 @@
 // that the time holds the whole frame, not just the scheduling of one.
 #include "cli/demo_site.h"
 #include "data/store.h"
+#include "data/trends.h"
 #include "ui/screens/calculator_screen.h"
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/stock_screen.h"
 #include "ui/shell/page_stack.h"
 #include "ui/shell/store_notifier.h"
 #include "ui/theme.h"
+#include "ui/widgets/trend_plot.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QTest>
 #include <benchmark/benchmark.h>
@@ -122,6 +125,61 @@ void StockRefresh40Tanks(benchmark::State& state) {
     state.counters["tanks"] = static_cast<double>(store.activeTanks().size());
 }
 BENCHMARK(StockRefresh40Tanks)->Unit(benchmark::kMillisecond);
+
+// A dip saved for one tank after another of the 40, in a store in memory, and the stock screen
+// (the table) brought up to date and painted, as the store's announcement makes it; `trend_ms`
+// is the time after that until the trend shows the new dip. The save itself is not timed.
+void StockRefreshAfterDip40Tanks(benchmark::State& state) {
+    auto store = AppStore::open(std::make_unique<MemoryBackend>());
+    store->restoreBackup(
+        BackupInfo::parse(cli::makeDemoBackup({.tanks = 40, .years = 10, .perDay = 2, .seed = 7})));
+    StoreNotifier notifier(*store);
+    PageStack stack;
+    stack.resize(1080, 760);
+    auto* screen = new StockScreen(notifier);
+    stack.push(screen);
+    const std::vector<const Tank*> tanks = store->activeTanks();
+    screen->setDay(store->latestReading(tanks.front()->id)->at);
+    stack.show();
+    QCoreApplication::processEvents();
+    const auto trendReady = [&] { return !screen->trendPlot()->series().points.empty(); };
+    while (!trendReady())
+        QCoreApplication::processEvents();
+    std::size_t next = 0;
+    std::int64_t saved = 0;
+    double trend = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Reading dip = *store->latestReading(tanks[next++ % tanks.size()]->id);
+        dip.id = "bench-dip-" + std::to_string(++saved);
+        dip.at = dip.at.addMicros(60'000'000);
+        dip.vol -= 1000; // a change that the trend's last day shows
+        notifier.blockSignals(true);
+        store->addReading(dip);
+        notifier.blockSignals(false);
+        const TrendSeries before = screen->trendPlot()->series();
+        state.ResumeTiming();
+        emit notifier.changed();
+        stack.repaint();
+        state.PauseTiming();
+        QElapsedTimer clock;
+        clock.start();
+        const auto followed = [&] {
+            const TrendSeries& now = screen->trendPlot()->series();
+            return now.points.size() != before.points.size() ||
+                   now.points.back().mass != before.points.back().mass;
+        };
+        while (!followed() && clock.elapsed() < 10'000)
+            QCoreApplication::processEvents();
+        stack.repaint();
+        trend += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        if (!followed())
+            state.SkipWithError("the trend did not follow the dip");
+        state.ResumeTiming();
+    }
+    state.counters["trend_ms"] = benchmark::Counter(trend, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(StockRefreshAfterDip40Tanks)->Unit(benchmark::kMillisecond);
 
 // The stock screen of 40 tanks built from nothing and painted, as when the home first shows it.
 void StockFirstBuild40Tanks(benchmark::State& state) {

@@ -13,8 +13,10 @@
 #include "ui/widgets/trend_plot.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -54,8 +56,10 @@ BENCHMARK(PaintTankTrend)
     ->ArgNames({"year", "dpr"})
     ->Unit(benchmark::kMillisecond);
 
-// The stock page of 40 tanks and ten years shown for the first time: its figures painted, then
-// (in the next turn of the event loop) the site's trend worked out and painted.
+// The stock page of 40 tanks and ten years shown for the first time, until its trend is painted
+// too. The time is the whole wait for the trend; `figures_ms` is the part until the page's
+// figures are painted, and `longest_turn_ms` the longest turn of the event loop after that, until
+// the trend is shown (how long the window may not answer).
 void StockFirstShowWithTrend(benchmark::State& state) {
     static const std::unique_ptr<AppStore> store = [] {
         auto made = AppStore::open(std::make_unique<MemoryBackend>());
@@ -64,19 +68,34 @@ void StockFirstShowWithTrend(benchmark::State& state) {
         return made;
     }();
     StoreNotifier notifier(*store);
+    double figures = 0;
+    double longestTurn = 0;
     for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
         PageStack stack;
         stack.resize(1080, 760);
         auto* screen = new StockScreen(notifier);
         stack.push(screen);
         stack.show();
         stack.repaint();
-        QCoreApplication::processEvents();
+        figures += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        double longest = 0;
+        while (screen->trendPlot()->series().points.empty() && clock.elapsed() < 10'000) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longest = std::max(longest, static_cast<double>(turn.nsecsElapsed()) / 1e6);
+        }
         stack.repaint();
+        state.SetIterationTime(static_cast<double>(clock.nsecsElapsed()) / 1e9);
+        longestTurn = std::max(longestTurn, longest);
         if (screen->trendPlot()->series().points.empty())
             state.SkipWithError("the trend was not worked out");
     }
+    state.counters["figures_ms"] = benchmark::Counter(figures, benchmark::Counter::kAvgIterations);
+    state.counters["longest_turn_ms"] = longestTurn;
 }
-BENCHMARK(StockFirstShowWithTrend)->Unit(benchmark::kMillisecond);
+BENCHMARK(StockFirstShowWithTrend)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

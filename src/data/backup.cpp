@@ -399,6 +399,8 @@ void AppStore::adopt(Replacement& replacement) {
     receipts_.swap(replacement.receipts);
     std::swap(lastRestoreAt_, replacement.lastRestoreAt);
     readingTimes_.clear();
+    tankRevisions_.clear();
+    allTanksRevision_ = ++lastRevision_;
     announce();
 }
 

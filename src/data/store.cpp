@@ -101,8 +101,18 @@ void AppStore::commit(const WriteBatch& batch) {
 }
 
 std::vector<Reading>& AppStore::readingList(const std::string& tankId) {
-    readingTimes_.erase(tankId);
+    touchTank(tankId);
     return readings_[tankId];
+}
+
+void AppStore::touchTank(const std::string& tankId) {
+    readingTimes_.erase(tankId);
+    tankRevisions_[tankId] = ++lastRevision_;
+}
+
+std::uint64_t AppStore::tankRevision(const std::string& tankId) const {
+    const auto it = tankRevisions_.find(tankId);
+    return it == tankRevisions_.end() ? allTanksRevision_ : it->second;
 }
 
 const std::vector<std::int64_t>& AppStore::readingTimes(const std::string& tankId) const {
@@ -443,7 +453,7 @@ void AppStore::commitOrUndo(const WriteBatch& batch, Undo&& undo) {
 void AppStore::forgetNewList(const std::string& tankId, bool hadList) {
     if (!hadList) {
         readings_.erase(tankId);
-        readingTimes_.erase(tankId);
+        touchTank(tankId);
     }
 }
 
@@ -472,6 +482,7 @@ void AppStore::saveTank(const Tank& tank) {
     const bool hadList = readings_.contains(tank.id);
     if (old) {
         tanks_[old->first] = tank;
+        touchTank(tank.id);
     } else {
         Tank added = tank;
         const auto siblings = tanksOf(tank.plantId);
@@ -486,6 +497,7 @@ void AppStore::saveTank(const Tank& tank) {
     commitOrUndo(WriteBatch().write(std::string(keys::kTanks), recordsJson(tanks_)), [&] {
         if (old) {
             tanks_[old->first] = std::move(old->second);
+            touchTank(tank.id);
             return;
         }
         tanks_.pop_back();
@@ -505,7 +517,7 @@ void AppStore::deleteTank(const std::string& tankId) {
         removedList = std::move(it->second);
         readings_.erase(it);
     }
-    readingTimes_.erase(id);
+    touchTank(id);
     // The tank goes with all it held: its deleted readings too.
     std::optional<std::vector<Reading>> removedDeleted;
     if (const auto it = deletedReadings_.find(id); it != deletedReadings_.end()) {
@@ -523,6 +535,7 @@ void AppStore::deleteTank(const std::string& tankId) {
         batch.remove(keys::deleted(id));
     commitOrUndo(batch, [&] {
         putBack(tanks_, removedTanks);
+        touchTank(id);
         if (removedList)
             readingList(id) = std::move(*removedList);
         if (removedDeleted)
@@ -615,6 +628,12 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
             oldReadings.push_back(std::move(*old));
     }
     auto oldReceipt = replacedBy(receipts_, receipt.id);
+    // A receipt that moves to another tank changes the tank it leaves too.
+    const std::optional<std::string> leftTank = oldReceipt && oldReceipt->second.tankId != tankId
+                                                    ? std::optional(oldReceipt->second.tankId)
+                                                    : std::nullopt;
+    if (leftTank)
+        touchTank(*leftTank);
 
     replaceOrAppend(list, before);
     replaceOrAppend(list, after);
@@ -636,6 +655,8 @@ void AppStore::saveReceipt(const Receipt& receipt, const Reading& after, const R
                          readings[index] = std::move(old);
                      forgetNewList(tankId, hadList);
                      undoReplaceOrAppend(receipts_, oldReceipt);
+                     if (leftTank)
+                         touchTank(*leftTank);
                  });
 }
 

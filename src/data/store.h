@@ -99,6 +99,10 @@ public:
     // The tank's deleted readings, in the order they were deleted; each ends its versions with
     // the state it was deleted in.
     std::span<const Reading> deletedReadingsOf(const std::string& tankId) const;
+    // A number that changes whenever the tank's record, its readings or its receipts change
+    // (a change taken back after a failed write too), so that figures worked out from them can
+    // be kept until then. A restore or an undo changes every tank's.
+    std::uint64_t tankRevision(const std::string& tankId) const;
     const Receipt* receiptOfReading(const Reading& reading) const;
     const Receipt* receiptById(const std::string& id) const;
     std::optional<ReceiptResult> receiptResult(const Receipt& receipt) const;
@@ -202,6 +206,8 @@ private:
     std::string deletedText(const std::string& tankId) const;
     // A tank's reading list for changing; forgets the tank's cached reading times.
     std::vector<Reading>& readingList(const std::string& tankId);
+    // Counts a change of the tank (see tankRevision) and forgets its cached reading times.
+    void touchTank(const std::string& tankId);
     const std::vector<std::int64_t>& readingTimes(const std::string& tankId) const;
 
     std::unique_ptr<StorageBackend> backend_;
@@ -217,6 +223,11 @@ private:
     // Only tanks that have deleted readings have an entry (and a stored key).
     std::map<std::string, std::vector<Reading>> deletedReadings_;
     std::vector<Receipt> receipts_;
+    // The tanks changed since the last replacement of all data, with their revisions; every
+    // other tank's is allTanksRevision_. Revisions only grow.
+    std::map<std::string, std::uint64_t> tankRevisions_;
+    std::uint64_t allTanksRevision_ = 0;
+    std::uint64_t lastRevision_ = 0;
     std::optional<DateTime> lastRestoreAt_;
     std::optional<LoadProblem> loadProblem_;
     bool writesBlocked_ = false;

@@ -125,8 +125,13 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
     std::size_t sorted = std::min<std::size_t>(order.size(), 4 * kConsumptionDays);
     std::size_t taken = 0;
     for (;;) {
-        std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(sorted),
-                          order.end(), newerFirst);
+        // The newest `sorted` picked out, then put in order: as partial_sort would, since no two
+        // entries are equal, but in linear time where partial_sort, fed readings entered oldest
+        // first, moves every one of them through its heap.
+        const auto middle = order.begin() + static_cast<std::ptrdiff_t>(sorted);
+        if (middle != order.end())
+            std::nth_element(order.begin(), middle, order.end(), newerFirst);
+        std::sort(order.begin(), middle, newerFirst);
         std::int64_t dayStart = INT64_MAX;
         int days = 0;
         taken = 0;
@@ -189,47 +194,122 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
 }
 
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day) {
+    return ConsumptionCache().on(store, day);
+}
+
+SiteConsumption ConsumptionCache::on(const AppStore& store, const DateTime& day) {
+    if (day_ != day.micros()) {
+        tanks_.clear();
+        day_ = day.micros();
+    }
+    std::unordered_map<std::string, Kept> kept;
     SiteConsumption result;
     std::optional<double> rate;
     std::optional<double> usable; // of the tanks counted, on `day`
     for (const Tank* tank : store.activeTanks()) {
-        std::optional<UsableStock> tankUsable;
-        if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay())) {
-            if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
-                tankUsable = UsableStock{*mt, reading->at};
+        const std::uint64_t revision = store.tankRevision(tank->id);
+        auto it = tanks_.find(tank->id);
+        if (it == tanks_.end() || it->second.revision != revision) {
+            Kept fresh{revision, {}, std::nullopt};
+            if (const Reading* reading = store.latestReading(tank->id, day.endOfLocalDay())) {
+                if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
+                    fresh.usable = UsableStock{*mt, reading->at};
+            }
+            fresh.consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
+                                                store.receipts(), day, fresh.usable);
+            it = tanks_.insert_or_assign(tank->id, std::move(fresh)).first;
         }
-        Consumption consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
-                                                  store.receipts(), day, tankUsable);
-        if (tankUsable) {
-            if (consumption.mtPerDay)
-                rate = rate.value_or(0.0) + *consumption.mtPerDay;
+        const Kept& tankKept = kept.emplace(tank->id, std::move(it->second)).first->second;
+        if (tankKept.usable) {
+            if (tankKept.consumption.mtPerDay)
+                rate = rate.value_or(0.0) + *tankKept.consumption.mtPerDay;
             usable = usable.value_or(0.0) +
-                     usableOn(*tankUsable, consumption.mtPerDay.value_or(0.0), day);
+                     usableOn(*tankKept.usable, tankKept.consumption.mtPerDay.value_or(0.0), day);
         }
-        result.tanks.push_back(std::move(consumption));
+        result.tanks.push_back(tankKept.consumption);
     }
+    // Only the active tanks stay kept.
+    tanks_ = std::move(kept);
     result.site.mtPerDay = rate;
     result.site.daysLeft = daysLeftAt(usable, rate);
     return result;
 }
 
 TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
-    struct Sweep {
-        const Tank* tank;
-        std::vector<const Reading*> readings; // ascending; of equal times the first entered last
-    };
-    std::vector<Sweep> sweeps;
+    return *SiteSeriesCache().advance(store, through, std::chrono::nanoseconds::max());
+}
+
+SiteSeriesCache::TankReadings SiteSeriesCache::readingsOf(const AppStore& store, const Tank& tank,
+                                                          const ReceiptsByAfter& byAfter) {
+    TankReadings kept;
+    kept.revision = store.tankRevision(tank.id);
+    const std::vector<const Reading*> readings =
+        inTimeOrder(store.readingsAsEntered(tank.id), /*firstEnteredLast=*/true);
+    kept.at.reserve(readings.size());
+    kept.mass.reserve(readings.size());
+    kept.usable.reserve(readings.size());
+    for (const Reading* reading : readings) {
+        const ReadingResult result = memo_.evaluate(*reading, tank);
+        kept.at.push_back(reading->at.micros());
+        kept.mass.push_back(result.quantity ? result.quantity->metricTons : 0.0);
+        kept.usable.push_back(result.usableMt().value_or(0.0));
+    }
+    // Each receipt at its after reading, found in one pass over the readings (looking each one
+    // up by id would scan the tank's readings once per receipt).
+    for (const Reading* reading : readings) {
+        const auto it = byAfter.find(reading->id);
+        if (it != byAfter.end() && it->second->tankId == reading->tankId)
+            kept.events.push_back({reading->at.micros(), it->second->kind == ReceiptKind::receipt});
+    }
+    return kept;
+}
+
+std::optional<TrendSeries> SiteSeriesCache::advance(const AppStore& store, const DateTime& through,
+                                                    std::chrono::nanoseconds budget) {
+    const auto started = std::chrono::steady_clock::now();
+    const Plant* plant = store.activePlant();
+    const std::string plantId = plant ? plant->id : std::string();
+    if (plantId != plantId_) {
+        tanks_.clear();
+        plantId_ = plantId;
+    }
+    const std::vector<const Tank*> tanks = store.activeTanks();
+    // The site's receipts by their after reading; of receipts that name the same one, the first.
+    ReceiptsByAfter byAfter;
+    bool worked = false;
+    for (const Tank* tank : tanks) {
+        const auto it = tanks_.find(tank->id);
+        if (it != tanks_.end() && it->second.revision == store.tankRevision(tank->id))
+            continue;
+        if (worked && std::chrono::steady_clock::now() - started >= budget)
+            return std::nullopt;
+        if (!worked) {
+            for (const Receipt& receipt : store.receipts()) {
+                if (receipt.plantId == plantId)
+                    byAfter.emplace(receipt.after, &receipt);
+            }
+        }
+        tanks_.insert_or_assign(tank->id, readingsOf(store, *tank, byAfter));
+        worked = true;
+    }
+    // Only the active tanks stay kept.
+    if (tanks_.size() > tanks.size()) {
+        std::erase_if(tanks_, [&](const auto& entry) {
+            return std::none_of(tanks.begin(), tanks.end(),
+                                [&](const Tank* tank) { return tank->id == entry.first; });
+        });
+    }
+
+    std::vector<const TankReadings*> sweeps;
     std::int64_t firstAt = INT64_MAX;
     std::int64_t lastAt = through.micros();
-    for (const Tank* tank : store.activeTanks()) {
-        // In time order, and of equal times the first entered last: the one stockOn takes.
-        std::vector<const Reading*> readings =
-            inTimeOrder(store.readingsAsEntered(tank->id), /*firstEnteredLast=*/true);
-        if (!readings.empty()) {
-            firstAt = std::min(firstAt, readings.front()->at.micros());
-            lastAt = std::max(lastAt, readings.back()->at.micros());
+    for (const Tank* tank : tanks) {
+        const TankReadings& kept = tanks_.at(tank->id);
+        if (!kept.at.empty()) {
+            firstAt = std::min(firstAt, kept.at.front());
+            lastAt = std::max(lastAt, kept.at.back());
         }
-        sweeps.push_back({tank, std::move(readings)});
+        sweeps.push_back(&kept);
     }
     TrendSeries series;
     if (firstAt == INT64_MAX)
@@ -245,41 +325,24 @@ TrendSeries siteSeries(const AppStore& store, const DateTime& through) {
         if (end.micros() >= lastAt)
             break;
     }
-    DensityMemo memo;
-    for (const Sweep& sweep : sweeps) {
+    for (const TankReadings* sweep : sweeps) {
         std::size_t next = 0;
         double mass = 0;
         double usable = 0;
         for (TrendPoint& point : series.points) {
             const std::size_t before = next;
-            while (next < sweep.readings.size() && sweep.readings[next]->at.micros() <= point.at)
+            while (next < sweep->at.size() && sweep->at[next] <= point.at)
                 ++next;
             if (next != before) {
-                const ReadingResult result = memo.evaluate(*sweep.readings[next - 1], *sweep.tank);
-                mass = result.quantity ? result.quantity->metricTons : 0.0;
-                usable = result.usableMt().value_or(0.0);
+                mass = sweep->mass[next - 1];
+                usable = sweep->usable[next - 1];
             }
             point.mass += mass;
             point.usable += usable;
         }
     }
-
-    // Each receipt at its after reading, found in one pass over the readings already at hand
-    // (looking each one up by id would scan a tank's readings once per receipt).
-    std::unordered_map<std::string_view, const Receipt*> byAfter;
-    const Plant* plant = store.activePlant();
-    for (const Receipt& receipt : store.receipts()) {
-        if (plant && receipt.plantId == plant->id)
-            byAfter.emplace(receipt.after, &receipt);
-    }
-    for (const Sweep& sweep : sweeps) {
-        for (const Reading* reading : sweep.readings) {
-            const auto it = byAfter.find(reading->id);
-            if (it != byAfter.end() && it->second->tankId == reading->tankId)
-                series.events.push_back(
-                    {reading->at.micros(), it->second->kind == ReceiptKind::receipt});
-        }
-    }
+    for (const TankReadings* sweep : sweeps)
+        series.events.insert(series.events.end(), sweep->events.begin(), sweep->events.end());
     std::sort(series.events.begin(), series.events.end(),
               [](const TrendEvent& a, const TrendEvent& b) { return a.at < b.at; });
     return series;

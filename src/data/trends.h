@@ -4,10 +4,13 @@
 #include "data/evaluation.h"
 #include "data/models.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -68,6 +71,24 @@ struct SiteConsumption {
 };
 SiteConsumption siteConsumption(const AppStore& store, const DateTime& day);
 
+// The site's consumption kept from one call to the next: a tank's is worked out again only when
+// its record, readings or receipts changed (AppStore::tankRevision) or another day is asked, so
+// that a refresh after one new reading works out that tank alone. Gives what siteConsumption
+// gives. Follows one store.
+class ConsumptionCache {
+public:
+    SiteConsumption on(const AppStore& store, const DateTime& day);
+
+private:
+    struct Kept {
+        std::uint64_t revision = 0;
+        Consumption consumption;
+        std::optional<UsableStock> usable;
+    };
+    std::optional<std::int64_t> day_; // the day the kept figures are for, in microseconds
+    std::unordered_map<std::string, Kept> tanks_;
+};
+
 // A line of mass over time for the trend plot: the total mass and the usable mass at instants
 // (microseconds since the epoch), ascending, and the receipts and transfers that moved it.
 struct TrendPoint {
@@ -89,8 +110,8 @@ struct TrendSeries {
 // The site's stock of each day, as stockOn counts it (each active tank's reading in force at the
 // end of the day, a tank without a quantity counting 0), one point per day at the day's end, from
 // the first day with a reading of any active tank to the later of `through` and the last
-// reading. Computed in one sweep over each tank's readings, evaluating a reading only when it is
-// the one in force at the end of some day.
+// reading; with the receipts and transfers of the site's active tanks. Worked out afresh by a
+// SiteSeriesCache.
 TrendSeries siteSeries(const AppStore& store, const DateTime& through);
 
 // The density results of one computation by observed density and temperature: a site's
@@ -110,6 +131,40 @@ private:
         }
     };
     std::unordered_map<Key, DensityResult, Hash> results_;
+};
+
+// The site's series kept between store changes and worked out a few tanks at a time, so that
+// no step holds its thread long: each tank's readings are put in time order and evaluated once,
+// and again only when the tank changed (AppStore::tankRevision); the days are summed from what
+// is kept, in one sweep over each tank. Follows one store.
+class SiteSeriesCache {
+public:
+    // Brings the kept tanks up to date with the store, one after another until `budget` is
+    // spent (at least one tank a call), and then gives the series as siteSeries does. Gives
+    // nothing while some tanks are still to do: call again, in a later turn of the event loop.
+    // Every tank is checked again by the call that gives the series, so a tank that changed
+    // between calls is never summed as it was.
+    std::optional<TrendSeries> advance(const AppStore& store, const DateTime& through,
+                                       std::chrono::nanoseconds budget);
+
+private:
+    struct TankReadings {
+        std::uint64_t revision = 0;
+        // In time order, of equal times the first entered last (the one stockOn takes at the
+        // end of a day); without a quantity, a mass and a usable mass of 0.
+        std::vector<std::int64_t> at;
+        std::vector<double> mass;
+        std::vector<double> usable;
+        // The readings that end a receipt or transfer, in the same order.
+        std::vector<TrendEvent> events;
+    };
+    using ReceiptsByAfter = std::unordered_map<std::string_view, const Receipt*>;
+    TankReadings readingsOf(const AppStore& store, const Tank& tank,
+                            const ReceiptsByAfter& byAfter);
+
+    std::string plantId_;
+    std::unordered_map<std::string, TankReadings> tanks_;
+    DensityMemo memo_;
 };
 
 // One tank's readings that have a mass, in time order (of equal times, as entered). A screen

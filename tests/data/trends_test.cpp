@@ -2,11 +2,14 @@
 #include "data/storage.h"
 #include "data/store.h"
 #include "data/trends.h"
+#include "fake_backend.h"
 #include "support/records.h"
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace korvane {
 namespace {
@@ -232,6 +235,185 @@ TEST(SiteConsumption, CountsTheTanksWithAUsableMassAsOfTheDayShown) {
                 EXPECT_EQ(got.tanks[i].usableAt, DateTime::local(2024, 1, last, 8));
             }
         }
+    }
+}
+
+// Every figure of a site's consumption, for comparing two of them exactly.
+std::vector<std::optional<double>> figuresOf(const SiteConsumption& consumption) {
+    std::vector<std::optional<double>> figures;
+    const auto add = [&](const Consumption& c) {
+        figures.push_back(c.mtPerDay);
+        figures.push_back(c.daysLeft);
+        figures.push_back(c.usableAt ? std::optional(static_cast<double>(c.usableAt->micros()))
+                                     : std::nullopt);
+    };
+    add(consumption.site);
+    for (const Consumption& c : consumption.tanks)
+        add(c);
+    return figures;
+}
+
+// The cache is asked at every announcement, as the stock page asks it, so that it has seen each
+// change (and a refused one before it was taken back); after the change it must give exactly the
+// figures worked out afresh, which the change must have moved.
+TEST(ConsumptionCache, GivesTheFreshFiguresAfterEveryKindOfChange) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&, testing::FakeBackend&)> change;
+        int dayShown = 6;
+    };
+    const Case cases[] = {
+        {"a dip added",
+         [](AppStore& s, auto&) {
+             s.addReading(records::reading("s5", "t2", DateTime::local(2024, 1, 6, 8), 180000));
+         }},
+        {"a dip corrected",
+         [](AppStore& s, auto&) {
+             Reading r = *s.readingById("t1", "r2");
+             r.vol = 410000; // a rise now, where it fell
+             s.updateReading(r);
+         }},
+        {"a dip deleted", [](AppStore& s, auto&) { s.deleteReading(*s.readingById("t2", "s3")); }},
+        {"a receipt saved",
+         [](AppStore& s, auto&) {
+             const Reading after =
+                 records::reading("s9", "t2", DateTime::local(2024, 1, 4, 10), 350000);
+             s.saveReceipt(records::receipt("c2", "p1", "t2", "s3", "s9"), after,
+                           *s.readingById("t2", "s3"));
+         }},
+        {"a receipt deleted", [](AppStore& s, auto&) { s.deleteReceipt(*s.receiptById("c1")); }},
+        {"the tank's dead stock changed",
+         [](AppStore& s, auto&) {
+             Tank t = *s.tankById("t1");
+             t.deadStockMt = 300;
+             s.saveTank(t);
+         }},
+        {"a dip refused by the disk",
+         [](AppStore& s, testing::FakeBackend& backend) {
+             backend.failNextApply = true;
+             EXPECT_THROW(
+                 s.addReading(records::reading("s5", "t2", DateTime::local(2024, 1, 6, 8), 180000)),
+                 StorageError);
+         }},
+        {"another day", [](AppStore&, auto&) {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto backend = std::make_unique<testing::FakeBackend>();
+        testing::FakeBackend& disk = *backend;
+        auto store = AppStore::open(std::move(backend));
+        store->savePlant(records::plant("p1"));
+        for (const char* id : {"t1", "t2"}) {
+            Tank tank = records::tank(id, "p1", id);
+            tank.deadStockMt = 20;
+            store->saveTank(tank);
+        }
+        const int t1[] = {40, 37, 35, 50, 47};
+        for (int day = 1; day <= 5; ++day)
+            store->addReading(records::reading("r" + std::to_string(day), "t1",
+                                               DateTime::local(2024, 1, day, 8),
+                                               t1[day - 1] * 1e4));
+        const int t2[] = {30, 28, 29, 20};
+        for (int day = 1; day <= 4; ++day)
+            store->addReading(records::reading("s" + std::to_string(day), "t2",
+                                               DateTime::local(2024, 1, day + (day == 4), 8),
+                                               t2[day - 1] * 1e4));
+        store->saveReceipt(records::receipt("c1", "p1", "t1", "r3", "r4"),
+                           *store->readingById("t1", "r4"), *store->readingById("t1", "r3"));
+
+        const DateTime day = DateTime::local(2024, 1, 6, 15);
+        const DateTime dayShown = DateTime::local(2024, 1, c.dayShown, 15);
+        ConsumptionCache cache;
+        const auto before = figuresOf(cache.on(*store, day));
+        std::vector<std::vector<std::optional<double>>> announced;
+        store->addListener([&] { announced.push_back(figuresOf(cache.on(*store, day))); });
+        c.change(*store, disk);
+
+        const auto fresh = figuresOf(siteConsumption(*store, dayShown));
+        EXPECT_EQ(figuresOf(cache.on(*store, dayShown)), fresh);
+        if (std::string(c.name) == "a dip refused by the disk") {
+            EXPECT_EQ(fresh, before);
+            ASSERT_EQ(announced.size(), 2u);
+            EXPECT_NE(announced.front(), before); // the cache did see the change
+        } else {
+            EXPECT_NE(fresh, before);
+        }
+    }
+}
+
+// Every point and event of a series, for comparing two of them exactly.
+std::vector<std::tuple<std::int64_t, double, double>> figuresOf(const TrendSeries& series) {
+    std::vector<std::tuple<std::int64_t, double, double>> figures;
+    for (const TrendPoint& p : series.points)
+        figures.emplace_back(p.at, p.mass, p.usable);
+    for (const TrendEvent& e : series.events)
+        figures.emplace_back(e.at, e.in ? 1 : -1, 0);
+    return figures;
+}
+
+// Worked out one tank a step, the series never sums a tank as it was before a change that came
+// between the steps, and after the last step it is exactly the series worked out afresh; a later
+// change is followed by working out that tank again.
+TEST(SiteSeriesCache, FollowsChangesBetweenAndAfterItsSteps) {
+    struct Case {
+        const char* name;
+        std::function<void(AppStore&)> change; // made after the first tank's step
+    };
+    const auto at = [](int day, int hour = 8) { return DateTime::local(2024, 2, day, hour); };
+    const Case cases[] = {
+        {"a dip added to the tank worked out",
+         [&](AppStore& s) { s.addReading(records::reading("a9", "t1", at(5), 30000)); }},
+        {"a dip corrected",
+         [](AppStore& s) {
+             Reading r = *s.readingById("t1", "a2");
+             r.vol = 60000;
+             s.updateReading(r);
+         }},
+        {"a dip deleted", [](AppStore& s) { s.deleteReading(*s.readingById("t1", "a2")); }},
+        {"a receipt saved",
+         [&](AppStore& s) {
+             s.saveReceipt(records::receipt("rc2", "p1", "t1", "a1", "a9"),
+                           records::reading("a9", "t1", at(3, 12), 80000),
+                           *s.readingById("t1", "a1"));
+         }},
+        {"a receipt deleted", [](AppStore& s) { s.deleteReceipt(*s.receiptById("rc")); }},
+        {"a dip before the site's first day",
+         [&](AppStore& s) { s.addReading(records::reading("a0", "t1", at(1), 10000)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto store = AppStore::open(std::make_unique<MemoryBackend>());
+        store->savePlant(records::plant("p1"));
+        for (const char* id : {"t1", "t2", "t3"})
+            store->saveTank(records::tank(id, "p1", id));
+        const auto add = [&](const char* id, const char* tank, int day, double vol) {
+            store->addReading(records::reading(id, tank, at(day), vol));
+        };
+        add("a1", "t1", 3, 20000);
+        add("a2", "t1", 4, 50000);
+        add("a3", "t1", 6, 40000);
+        add("b1", "t2", 4, 70000);
+        add("c1", "t3", 2, 30000);
+        store->saveReceipt(records::receipt("rc", "p1", "t1", "a1", "a2"),
+                           *store->readingById("t1", "a2"), *store->readingById("t1", "a1"));
+        const DateTime through = at(8, 12);
+        const auto before = figuresOf(siteSeries(*store, through));
+
+        SiteSeriesCache cache;
+        EXPECT_FALSE(cache.advance(*store, through, std::chrono::nanoseconds(0)));
+        c.change(*store);
+        std::optional<TrendSeries> series;
+        for (int step = 0; step < 4 && !series; ++step)
+            series = cache.advance(*store, through, std::chrono::nanoseconds(0));
+        ASSERT_TRUE(series);
+        const auto fresh = figuresOf(siteSeries(*store, through));
+        EXPECT_NE(fresh, before);
+        EXPECT_EQ(figuresOf(*series), fresh);
+
+        store->addReading(records::reading("b2", "t2", at(7), 10000));
+        series = cache.advance(*store, through, std::chrono::nanoseconds(0));
+        ASSERT_TRUE(series); // one tank changed: one step
+        EXPECT_EQ(figuresOf(*series), figuresOf(siteSeries(*store, through)));
     }
 }
 

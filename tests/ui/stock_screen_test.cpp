@@ -242,10 +242,33 @@ TEST_F(StockScreenTest, AHiddenPageWorksOutThePaceAndTheTrendWhenShown) {
     stack.show();
     EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.890"));
     ASSERT_NE(screen->trendPlot(), nullptr);
+    EXPECT_TRUE(screen->trendPlot()->pending()); // its placeholder, not "No readings yet"
     EXPECT_TRUE(screen->trendPlot()->series().points.empty());
     settle();
+    EXPECT_FALSE(screen->trendPlot()->pending());
     EXPECT_EQ(screen->trendPlot()->series().points.size(), 2u);
     EXPECT_EQ(text(screen, "siteRate"), QStringLiteral("8.890"));
+}
+
+// The trend is worked out in turns of the event loop after the page shows; a window closed
+// before they ran leaves nothing that runs on, also when the store changes afterwards.
+TEST_F(StockScreenTest, ClosingTheWindowWhileTheTrendIsWorkedOut) {
+    savePlant();
+    saveTanks(3);
+    for (int i = 1; i <= 3; ++i)
+        store->addReading(
+            records::reading("r" + std::to_string(i), "t" + std::to_string(i), kYesterday, 20000));
+    auto window = std::make_unique<PageStack>();
+    window->resize(1000, 800);
+    auto* shown = new StockScreen(notifier);
+    window->push(shown);
+    window->show();
+    ASSERT_TRUE(shown->trendPlot()->pending());
+    window->close();
+    window.reset();
+    store->addReading(records::reading("r4", "t1", kToday, 10000));
+    settle();
+    SUCCEED();
 }
 
 TEST_F(StockScreenTest, ADayBeforeAnyReading) {

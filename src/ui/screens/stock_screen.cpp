@@ -281,6 +281,67 @@ private:
     KvLabel* totalDays_ = nullptr;
 };
 
+// The site's total, usable and dead stock and its pace. Kept from one refresh to the next like
+// the table: only its texts change.
+class TotalCard : public HeroCard {
+public:
+    TotalCard() {
+        setObjectName(QStringLiteral("totalCard"));
+        content()->setSpacing(8);
+        addWidget(new SectionLabel(QStringLiteral("Total stock @15 °C"), &KvPalette::heroMuted));
+        total_ = new BigValue({}, QStringLiteral("MT"), 38);
+        total_->setObjectName(QStringLiteral("totalValue"));
+        addWidget(total_);
+        addWidget(new Rule(&KvPalette::heroLine));
+        auto* figures = new QHBoxLayout;
+        figures->setSpacing(16);
+        const auto inlineFigure = [&](const QString& word, const char* name) {
+            auto* part = new QHBoxLayout;
+            part->setSpacing(4);
+            part->addWidget(label(word, sansFont(13), &KvPalette::heroMuted));
+            KvLabel* value = label({}, monoFont(13), &KvPalette::heroInk, name);
+            part->addWidget(value);
+            part->addWidget(label(QStringLiteral("MT"), sansFont(13), &KvPalette::heroMuted));
+            figures->addLayout(part);
+            return value;
+        };
+        usable_ = inlineFigure(QStringLiteral("Usable"), "usableValue");
+        dead_ = inlineFigure(QStringLiteral("Dead"), "deadValue");
+        figures->addStretch(1);
+        content()->addLayout(figures);
+
+        // The site's pace: what its tanks burn a day together, and how long the usable stock
+        // lasts.
+        auto* pace = new QHBoxLayout;
+        pace->setSpacing(4);
+        pace->addWidget(label(QStringLiteral("Consumption"), sansFont(13), &KvPalette::heroMuted));
+        rate_ = label({}, monoFont(13), &KvPalette::heroInk, "siteRate");
+        pace->addWidget(rate_);
+        pace->addWidget(label(QStringLiteral("MT/day"), sansFont(13), &KvPalette::heroMuted));
+        pace->addSpacing(12);
+        daysLeft_ = label({}, sansFont(13, 600), &KvPalette::heroInk, "siteDaysLeft");
+        pace->addWidget(daysLeft_);
+        pace->addStretch(1);
+        content()->addLayout(pace);
+    }
+
+    void setFigures(const PlantStock& stock, const Consumption& site) {
+        total_->setValue(stock.hasAnyReading() ? qs(fmtNum(stock.totalMt(), 3)) : noValue());
+        usable_->setText(qs(fmtNum(stock.usableMt(), 3)));
+        dead_->setText(qs(fmtNum(stock.deadMt(), 3)));
+        rate_->setText(qs(fmtNum(site.mtPerDay, 3)));
+        daysLeft_->setText(site.daysLeft ? daysLeftText(*site.daysLeft) : QString());
+        daysLeft_->setVisible(site.daysLeft.has_value());
+    }
+
+private:
+    BigValue* total_;
+    KvLabel* usable_;
+    KvLabel* dead_;
+    KvLabel* rate_;
+    KvLabel* daysLeft_;
+};
+
 bool paletteIsDark() {
     return luminance(kv().bg) < 0.2;
 }
@@ -366,7 +427,10 @@ void StockScreen::placeNewDip() {
 
 void StockScreen::refresh() {
     const AppStore& store = notifier_.store();
-    // The table is kept for the next refresh (it updates in place); everything else is made anew.
+    // The total and the table are kept for the next refresh (they update in place); everything
+    // else is made anew.
+    if (total_)
+        contentLayout_->removeWidget(total_);
     if (table_)
         contentLayout_->removeWidget(table_);
     if (trendCard_)
@@ -379,6 +443,7 @@ void StockScreen::refresh() {
     }
     const Plant* plant = store.activePlant();
     if (!plant) {
+        dropTotal();
         dropTable();
         dropTrend();
         header()->setEyebrow({});
@@ -397,6 +462,7 @@ void StockScreen::refresh() {
     const std::vector<const Tank*> tanks = store.activeTanks();
     newDip_->setVisible(!tanks.empty());
     if (tanks.empty()) {
+        dropTotal();
         dropTable();
         dropTrend();
         contentLayout_->addWidget(emptyCard(
@@ -408,7 +474,7 @@ void StockScreen::refresh() {
         return;
     }
     const PlantStock stock = store.stockOn(day_);
-    const SiteConsumption consumption = siteConsumption(store, day_);
+    const SiteConsumption consumption = consumption_.on(store, day_);
     contentLayout_->addWidget(totalCard(stock, consumption.site));
     contentLayout_->addWidget(trendCard());
 
@@ -490,45 +556,15 @@ QWidget* StockScreen::emptyCard(const QString& name, const QString& title, const
 }
 
 QWidget* StockScreen::totalCard(const PlantStock& stock, const Consumption& site) {
-    auto* hero = new HeroCard;
-    hero->setObjectName(QStringLiteral("totalCard"));
-    hero->content()->setSpacing(8);
-    hero->addWidget(new SectionLabel(QStringLiteral("Total stock @15 °C"), &KvPalette::heroMuted));
-    auto* total = new BigValue(stock.hasAnyReading() ? qs(fmtNum(stock.totalMt(), 3)) : noValue(),
-                               QStringLiteral("MT"), 38);
-    total->setObjectName(QStringLiteral("totalValue"));
-    hero->addWidget(total);
-    hero->addWidget(new Rule(&KvPalette::heroLine));
-    auto* figures = new QHBoxLayout;
-    figures->setSpacing(16);
-    const auto inlineFigure = [&](const QString& word, double value, const char* name) {
-        auto* part = new QHBoxLayout;
-        part->setSpacing(4);
-        part->addWidget(label(word, sansFont(13), &KvPalette::heroMuted));
-        part->addWidget(label(qs(fmtNum(value, 3)), monoFont(13), &KvPalette::heroInk, name));
-        part->addWidget(label(QStringLiteral("MT"), sansFont(13), &KvPalette::heroMuted));
-        figures->addLayout(part);
-    };
-    inlineFigure(QStringLiteral("Usable"), stock.usableMt(), "usableValue");
-    inlineFigure(QStringLiteral("Dead"), stock.deadMt(), "deadValue");
-    figures->addStretch(1);
-    hero->content()->addLayout(figures);
+    if (!total_)
+        total_ = new TotalCard;
+    total_->setFigures(stock, site);
+    return total_;
+}
 
-    // The site's pace: what its tanks burn a day together, and how long the usable stock lasts.
-    auto* pace = new QHBoxLayout;
-    pace->setSpacing(4);
-    pace->addWidget(label(QStringLiteral("Consumption"), sansFont(13), &KvPalette::heroMuted));
-    pace->addWidget(
-        label(qs(fmtNum(site.mtPerDay, 3)), monoFont(13), &KvPalette::heroInk, "siteRate"));
-    pace->addWidget(label(QStringLiteral("MT/day"), sansFont(13), &KvPalette::heroMuted));
-    if (site.daysLeft) {
-        pace->addSpacing(12);
-        pace->addWidget(label(daysLeftText(*site.daysLeft), sansFont(13, 600), &KvPalette::heroInk,
-                              "siteDaysLeft"));
-    }
-    pace->addStretch(1);
-    hero->content()->addLayout(pace);
-    return hero;
+void StockScreen::dropTotal() {
+    delete total_;
+    total_ = nullptr;
 }
 
 QWidget* StockScreen::trendCard() {
@@ -537,23 +573,46 @@ QWidget* StockScreen::trendCard() {
         trendCard_->setObjectName(QStringLiteral("trendCard"));
         trend_ = new TrendPlot;
         trend_->setObjectName(QStringLiteral("siteTrend"));
+        trend_->setPending();
         trendCard_->addWidget(trend_);
+        trendPlantId_.clear();
         seriesStale_ = true;
     }
-    // Worked out just after this refresh has been painted: on a large site the series takes a
-    // frame or more of its own, and the figures should not wait for it.
-    if (seriesStale_ && !seriesQueued_) {
-        seriesQueued_ = true;
-        QTimer::singleShot(0, this, [this] {
-            seriesQueued_ = false;
-            if (!seriesStale_ || !trend_ || !isVisible())
-                return; // a later refresh asks again
-            trend_->setSeries(siteSeries(notifier_.store(), Clock::now()), true);
-            seriesStale_ = false;
-        });
-    }
+    const Plant* plant = notifier_.store().activePlant();
+    if (plant && plant->id != trendPlantId_ && !trend_->pending())
+        trend_->setPending(); // another site's series is no figure of this one
+    // Worked out after this refresh has been painted: on a large site the series takes several
+    // frames' work, and the figures should not wait for it.
+    if (seriesStale_)
+        queueTrendWork();
     trend_->setEnd(day_.endOfLocalDay().micros());
     return trendCard_;
+}
+
+void StockScreen::queueTrendWork() {
+    if (seriesQueued_)
+        return;
+    seriesQueued_ = true;
+    QTimer::singleShot(0, this, [this] { workOnTrend(); });
+}
+
+void StockScreen::workOnTrend() {
+    // Long enough to finish a small site at once, short enough to leave room in a frame for the
+    // window's own work.
+    constexpr std::chrono::milliseconds kStep{4};
+    seriesQueued_ = false;
+    if (!seriesStale_ || !trend_ || !isVisible())
+        return; // a later refresh asks again
+    const AppStore& store = notifier_.store();
+    std::optional<TrendSeries> series = series_.advance(store, Clock::now(), kStep);
+    if (!series) {
+        queueTrendWork();
+        return;
+    }
+    trend_->setSeries(std::move(*series), true);
+    const Plant* plant = store.activePlant();
+    trendPlantId_ = plant ? plant->id : std::string();
+    seriesStale_ = false;
 }
 
 void StockScreen::dropTrend() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/date_time.h"
+#include "data/trends.h"
 #include "ui/widgets/page.h"
 
 #include <QPushButton>
@@ -11,13 +12,12 @@ namespace korvane {
 
 class DateChip;
 class StockTable;
+class TotalCard;
 struct PlantStock;
 struct TankStock;
 class StoreNotifier;
 class TrendPlot;
 class KvCard;
-struct Consumption;
-struct SiteConsumption;
 
 // The floating "New dip" button: filled with the primary colour, its add icon in the fixed gold
 // on a light palette and in onPrimary on a dark one.
@@ -63,20 +63,33 @@ private:
     QWidget* tankCard(const TankStock& stock, const Consumption& consumption);
     QWidget* stockTable(const PlantStock& stock, const SiteConsumption& consumption);
     void placeNewDip();
+    void dropTotal();
     void dropTable();
     void dropTrend();
+    // One step of the site's series, in a turn of the event loop of its own; queues the next
+    // step until the series is shown.
+    void workOnTrend();
+    void queueTrendWork();
 
     StoreNotifier& notifier_;
     DateTime day_;
+    // Each tank's pace, worked out again only for a tank that changed.
+    ConsumptionCache consumption_;
     DateChip* chip_;
     QWidget* content_;
     QVBoxLayout* contentLayout_;
     NewDipButton* newDip_;
+    TotalCard* total_ = nullptr;
     StockTable* table_ = nullptr;
     // The site's trend, kept from one refresh to the next: its series is computed again only
-    // when the data changed, not when the day shown does.
+    // when the data changed, not when the day shown does, and then in steps short enough that
+    // the window goes on answering; only the tanks that changed are worked out again. The plot
+    // shows its placeholder until the series of the site shown arrives, and the series it has
+    // (whole, if a little behind) while one after a change is worked out.
     KvCard* trendCard_ = nullptr;
     TrendPlot* trend_ = nullptr;
+    SiteSeriesCache series_;
+    std::string trendPlantId_; // the site whose series the plot shows
     bool seriesStale_ = true;
     bool seriesQueued_ = false;
 };

@@ -245,6 +245,14 @@ const TrendSeries& TrendPlot::series() const {
     return canvas_->series();
 }
 
+void TrendPlot::setPending() {
+    canvas_->setPending();
+}
+
+bool TrendPlot::pending() const {
+    return canvas_->pending();
+}
+
 void TrendPlot::setEnd(std::optional<std::int64_t> endMicros) {
     canvas_->setEnd(endMicros);
 }
@@ -288,6 +296,7 @@ QSize TrendCanvas::minimumSizeHint() const {
 
 void TrendCanvas::setSeries(TrendSeries series, bool daily) {
     series_ = std::move(series);
+    pending_ = false;
     daily_ = daily;
     xs_.resize(series_.points.size());
     masses_.resize(series_.points.size());
@@ -298,6 +307,12 @@ void TrendCanvas::setSeries(TrendSeries series, bool daily) {
         usables_[i] = series_.points[i].usable;
     }
     cursor_.reset();
+    cursorMoved();
+}
+
+void TrendCanvas::setPending() {
+    setSeries({}, daily_);
+    pending_ = true;
     cursorMoved();
 }
 
@@ -372,6 +387,8 @@ void TrendCanvas::paintEvent(QPaintEvent*) {
     painter.setFont(labelFont);
     painted_ = 0;
 
+    if (pending_)
+        return;
     if (xs_.empty()) {
         painter.setPen(c.muted);
         painter.setFont(sansFont(13));
@@ -502,6 +519,8 @@ QString TrendCanvas::spokenSummary() const {
     static const std::array<const char*, 4> kSpans{"Last 30 days", "Last 90 days", "Last year",
                                                    "All readings"};
     QString text = QString::fromLatin1(kSpans[static_cast<std::size_t>(range_)]);
+    if (pending_)
+        return text + QStringLiteral(", being worked out");
     const Frame f = frame();
     if (f.lo == f.hi)
         return text + QStringLiteral(", no readings");

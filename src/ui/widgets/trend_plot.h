@@ -30,6 +30,10 @@ public:
     // `daily`: the points are days (the cursor shows the date alone); else readings.
     void setSeries(TrendSeries series, bool daily);
     const TrendSeries& series() const;
+    // Shows nothing but a quiet empty plot, without a series, until the next setSeries: for a
+    // series still being worked out.
+    void setPending();
+    bool pending() const;
     // The right end of the span shown (the day shown, say); absent: the last point.
     void setEnd(std::optional<std::int64_t> endMicros);
 
@@ -58,6 +62,8 @@ public:
 
     void setSeries(TrendSeries series, bool daily);
     const TrendSeries& series() const { return series_; }
+    void setPending();
+    bool pending() const { return pending_; }
     void setEnd(std::optional<std::int64_t> endMicros);
     void setRange(TrendPlot::Range range);
     TrendPlot::Range range() const { return range_; }
@@ -91,6 +97,7 @@ private:
     void cursorMoved();
 
     TrendSeries series_;
+    bool pending_ = false;
     std::vector<std::int64_t> xs_;
     std::vector<double> masses_;
     std::vector<double> usables_;
