@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -113,6 +114,31 @@ TEST_F(Startup, DamagedStoreIsToldOnceWithWhereTheCopyIs) {
 
     // Building the window tells nothing more.
     KorvaneApp window(*qApp, *store);
+    EXPECT_EQ(told.size(), 1);
+}
+
+// The desktop program's start: damage found among the readings read in the background is told
+// once, when they are in, with where the copy is; the window is built and shown meanwhile.
+TEST_F(Startup, DamageFoundInTheBackgroundIsToldOnceItIsRead) {
+    {
+        auto backend = PrefsBackend::open(folder);
+        backend->write(std::string(keys::kSettings), R"({"setupDone":true})");
+        backend->write(std::string(keys::kPlants), R"([{"id":"p1","name":"Acme"}])");
+        backend->write(std::string(keys::kTanks), R"([{"id":"t1","plantId":"p1","name":"T1"}])");
+        backend->write(keys::readings("t1"), R"([{"id":"r1","dip":"deep"}])");
+    }
+    auto store = openStore(folder, StoreLoad::inBackground);
+    ASSERT_NE(store, nullptr);
+    KorvaneApp window(*qApp, *store);
+    EXPECT_TRUE(told.isEmpty());
+
+    finishLoadingWhenRead(*store, window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !told.isEmpty(); }, 5000));
+    ASSERT_TRUE(store->loadProblem());
+    EXPECT_NE(store->loadProblem()->error.find("kv1.readings.t1"), std::string::npos);
+    ASSERT_EQ(told.size(), 1);
+    EXPECT_TRUE(told[0].contains(QString::fromStdString(store->loadProblem()->copyLocation)));
+    QTest::qWait(50);
     EXPECT_EQ(told.size(), 1);
 }
 
