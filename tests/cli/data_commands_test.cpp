@@ -7,22 +7,18 @@
 #include "data/store.h"
 #include "engine/rounding.h"
 #include "run_process.h"
+#include "support/writer_process.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace korvane {
 namespace {
@@ -498,37 +494,13 @@ TEST_F(DataCommands, ExportAndStockBesideAWritingProgramSeeOneStateOrTheOther) {
         stockLists.insert(listed.out);
     }
 
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(progress[0]);
-        auto store = AppStore::open(PrefsBackend::open(folder));
-        const BackupInfo infos[] = {BackupInfo::parse(readFile(two)),
-                                    BackupInfo::parse(readFile(one))};
-        for (int n = 0;; ++n) {
-            store->restoreBackup(infos[n % 2]);
-            if (::write(progress[1], &n, sizeof n) != sizeof n)
-                ::_exit(0);
-        }
-    }
-    ::close(progress[1]);
-    // Ends the writer however the test ends.
-    struct Writer {
-        pid_t pid;
-        int progress;
-        void stop() {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(std::exchange(pid, 0), nullptr, 0);
-                ::close(progress);
-            }
-        }
-        ~Writer() { stop(); }
-    } writer{child, progress[0]};
-    int n = 0;
-    ASSERT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
+    test::WriterProcess writer([&]() -> test::WriterProcess::Write {
+        std::shared_ptr<AppStore> store = AppStore::open(PrefsBackend::open(folder));
+        auto infos = std::make_shared<std::vector<BackupInfo>>(std::vector<BackupInfo>{
+            BackupInfo::parse(readFile(two)), BackupInfo::parse(readFile(one))});
+        return [store, infos](int n) { store->restoreBackup((*infos)[n % 2]); };
+    });
+    ASSERT_GE(writer.nextDone(), 0);
     const std::set<std::string> before = {".", "korvane.lock", "korvane.sqlite3",
                                           "korvane.sqlite3-shm", "korvane.sqlite3-wal"};
 

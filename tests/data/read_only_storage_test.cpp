@@ -3,20 +3,16 @@
 
 #include "data/storage.h"
 #include "storage_support.h"
+#include "support/writer_process.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
 #include <utility>
-
-#ifndef _WIN32
-#include <csignal>
-#include <sys/wait.h>
-#include <unistd.h>
-#endif
 
 namespace korvane {
 namespace {
@@ -110,41 +106,16 @@ TEST(ReadOnlyPrefs, AWriterChangingTheFileUnderTheReaderIsNoticed) {
 TEST(ReadOnlyPrefs, ASnapshotBesideAWritingProcessIsNeverAMix) {
     TempFolder folder;
     openPrefs(folder.path())->apply(WriteBatch().write("kv1.a", "0").write("kv1.b", "0"));
-    int progress[2];
-    ASSERT_EQ(::pipe(progress), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(progress[0]);
-        auto writer = PrefsBackend::open(folder.path());
-        for (int n = 1;; ++n) {
+    test::WriterProcess writer([&folder]() -> test::WriterProcess::Write {
+        std::shared_ptr<StorageBackend> backend = PrefsBackend::open(folder.path());
+        return [backend](int n) {
             // Large enough that the log is carried into the database now and then.
-            const std::string text = std::to_string(n) + bigText(std::size_t(n % 7) * 20'000);
-            writer->apply(WriteBatch().write("kv1.a", text).write("kv1.b", text));
-            if (::write(progress[1], &n, sizeof n) != sizeof n)
-                ::_exit(0);
-        }
-    }
-    ::close(progress[1]);
-    // Ends the writer however the test ends.
-    struct Writer {
-        pid_t pid;
-        int progress;
-        void stop() {
-            if (pid > 0) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(std::exchange(pid, 0), nullptr, 0);
-                ::close(progress);
-            }
-        }
-        ~Writer() { stop(); }
-    } writer{child, progress[0]};
-    auto writes = [&] {
-        int n = 0;
-        EXPECT_EQ(::read(progress[0], &n, sizeof n), static_cast<ssize_t>(sizeof n));
-        return n;
-    };
-    writes(); // the writer has begun
+            const std::string text =
+                std::to_string(n + 1) + bigText(std::size_t((n + 1) % 7) * 20'000);
+            backend->apply(WriteBatch().write("kv1.a", text).write("kv1.b", text));
+        };
+    });
+    ASSERT_GE(writer.nextDone(), 0); // the writer has begun
     // Readers until a few of the writer's states have been seen: it is never held up by them.
     std::set<std::string> seen;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
