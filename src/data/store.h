@@ -163,8 +163,9 @@ public:
     //     were;
     //  3. adopt puts its memory in place and announces it, on the thread that uses the store.
     //     The replacement then holds the memory it replaced.
-    // Steps 1 and 2 may run on another thread, provided that no change reaches the store until
-    // they end; queries may go on (they only read what the steps read, and the steps leave the
+    // Steps 1 and 2 may run on another thread, provided that the load has been taken in first
+    // (finishLoading, on the store's own thread) and no change reaches the store until they end;
+    // queries may go on (they only read what the steps read, and the steps leave the
     // queries' caches alone). The desktop program runs them under its progress veil, which takes
     // every click and key, and none of its timers or notifiers changes the store.
     Replacement prepareRestore(BackupInfo info) const;

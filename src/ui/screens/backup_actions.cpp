@@ -41,9 +41,11 @@ bool changeStore(const QPointer<QWidget>& context, Change&& change) {
 // The long steps of a backup, a restore or an undo (AppStore's export, prepare and commit) on a
 // worker thread, so that the window goes on painting. The progress veil takes every click and key
 // meanwhile, so no change reaches the store until they end. Once the page is closed there is no
-// veil to hold the user off, and the steps run here.
+// veil to hold the user off, and the steps run here. A load still reading at start is taken in
+// first, here, on the thread that uses the store.
 template <typename Steps>
-auto storeSteps(const QPointer<QWidget>& context, Steps&& steps) {
+auto storeSteps(const AppStore& store, const QPointer<QWidget>& context, Steps&& steps) {
+    store.finishLoading();
     if (!context)
         return std::forward<Steps>(steps)();
     return withProgress(context.data(), std::forward<Steps>(steps));
@@ -155,7 +157,8 @@ void backupToFile(QWidget* context, AppStore& store) {
             askSaveLocation(backupFileName(Clock::now()).toStdString());
         if (!path)
             return;
-        storeSteps(shown, [&store, &path] { writeDeliveredFile(*path, store.exportBackup()); });
+        storeSteps(store, shown,
+                   [&store, &path] { writeDeliveredFile(*path, store.exportBackup()); });
         fileSavedSeam()(*path);
     } catch (const std::exception& error) {
         tell(shown, QStringLiteral("Backup failed: ") + QString::fromUtf8(error.what()));
@@ -202,7 +205,7 @@ void restoreFromFile(QWidget* context, AppStore& store) {
     const std::size_t tanks = info->tanks.size();
     const std::size_t readings = info->readingCount();
     if (!changeStore(shown, [&] {
-            AppStore::Replacement replacement = storeSteps(shown, [&] {
+            AppStore::Replacement replacement = storeSteps(store, shown, [&] {
                 AppStore::Replacement next = store.prepareRestore(std::move(*info));
                 store.commitReplacement(next);
                 return next;
@@ -226,7 +229,7 @@ void undoLastRestore(QWidget* context, AppStore& store) {
                        QStringLiteral("Undo restore"), false))
         return;
     if (!changeStore(shown, [&] {
-            std::optional<AppStore::Replacement> previous = storeSteps(shown, [&] {
+            std::optional<AppStore::Replacement> previous = storeSteps(store, shown, [&] {
                 std::optional<AppStore::Replacement> next = store.prepareUndo();
                 if (next)
                     store.commitReplacement(*next);
