@@ -42,8 +42,7 @@ int showInfo(Args args) {
     const ParsedArgs parsed = parseArgs(args, {});
     if (parsed.positional.empty())
         throw UsageError("expected a backup FILE");
-    if (parsed.positional.size() > 1)
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[1]) + "\"");
+    parsed.refusePositionalBeyond(1);
 
     const BackupInfo info = readBackupFile(std::string(parsed.positional[0]));
     Output out;

@@ -83,8 +83,7 @@ int checkChart(Args args) {
     const ParsedArgs parsed = parseArgs(args, kOptions);
     if (parsed.positional.empty())
         throw UsageError("expected a chart FILE");
-    if (parsed.positional.size() > 1)
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[1]) + "\"");
+    parsed.refusePositionalBeyond(1);
 
     std::optional<double> capacity;
     if (const auto text = parsed.last("--capacity")) {

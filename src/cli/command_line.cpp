@@ -92,6 +92,11 @@ DateTime dayArgument(std::string_view text) {
     return noon;
 }
 
+void ParsedArgs::refusePositionalBeyond(std::size_t allowed) const {
+    if (positional.size() > allowed)
+        throw UsageError("unexpected argument \"" + std::string(positional[allowed]) + "\"");
+}
+
 bool ParsedArgs::has(std::string_view name) const {
     return std::any_of(options.begin(), options.end(),
                        [name](const Option& option) { return option.name == name; });

@@ -87,6 +87,9 @@ struct ParsedArgs {
 
     bool has(std::string_view name) const;
     std::optional<std::string_view> last(std::string_view name) const;
+    // Throws UsageError "unexpected argument "X"" for the first positional argument beyond the
+    // `allowed` first ones.
+    void refusePositionalBeyond(std::size_t allowed) const;
 };
 
 // Throws UsageError for an unknown option, a missing value or a value given to a flag.

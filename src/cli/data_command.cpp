@@ -63,12 +63,7 @@ std::string positionalFile(const ParsedArgs& parsed, std::string_view what) {
         message += what;
         throw UsageError(message);
     }
-    if (parsed.positional.size() > 1) {
-        std::string message = "unexpected argument \"";
-        message += parsed.positional[1];
-        message += '"';
-        throw UsageError(message);
-    }
+    parsed.refusePositionalBeyond(1);
     return std::string(parsed.positional[0]);
 }
 

@@ -57,8 +57,7 @@ int runDemo(Args args) {
     if (asksForHelp(args))
         return printHelp(kHelp);
     const ParsedArgs parsed = parseArgs(args, kOptions);
-    if (!parsed.positional.empty())
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
+    parsed.refusePositionalBeyond(0);
     const auto out = parsed.last("--out");
     if (!out || out->empty())
         throw UsageError("expected --out FILE");

@@ -212,8 +212,7 @@ int runHistory(Args args) {
     if (asksForHelp(args))
         return printHelp(kHelp);
     const ParsedArgs parsed = parseArgs(args, kOptions);
-    if (!parsed.positional.empty())
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
+    parsed.refusePositionalBeyond(0);
     const auto wanted = parsed.last("--tank");
     if (!wanted || wanted->empty())
         throw UsageError("expected --tank NAME|ID");

@@ -437,8 +437,7 @@ int runPublish(Args args) {
     if (asksForHelp(args))
         return printHelp(kHelp);
     const ParsedArgs parsed = parseArgs(args, kOptions);
-    if (!parsed.positional.empty())
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
+    parsed.refusePositionalBeyond(0);
     const auto to = parsed.last("--to");
     if (!to || to->empty())
         throw UsageError("expected --to CONNINFO, the database to publish to");

@@ -67,8 +67,7 @@ const Receipt& chooseReceipt(const AppStore& store, const ParsedArgs& parsed) {
 
 int makeReport(std::string_view kind, Args args) {
     const ParsedArgs parsed = parseArgs(args, kOptions);
-    if (!parsed.positional.empty())
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
+    parsed.refusePositionalBeyond(0);
     const auto backupPath = parsed.last("--backup");
     if (!backupPath)
         throw UsageError("--backup FILE is required");

@@ -228,8 +228,7 @@ int runStock(Args args) {
     if (asksForHelp(args))
         return printHelp(kHelp);
     const ParsedArgs parsed = parseArgs(args, kOptions);
-    if (!parsed.positional.empty())
-        throw UsageError("unexpected argument \"" + std::string(parsed.positional[0]) + "\"");
+    parsed.refusePositionalBeyond(0);
     // The day first: a bad date must not wait for a large backup to be read.
     const DateTime day = parsed.last("--date") ? dayArgument(*parsed.last("--date")) : Clock::now();
     const std::unique_ptr<AppStore> store = openStoreSource(parsed);
