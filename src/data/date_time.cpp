@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <pthread.h>
 #include <utility>
 #include <vector>
 
@@ -350,11 +351,24 @@ private:
     WallDay wallDay_;
 };
 
+// The calling thread's own rules, so that conversions need no lock. They live on the heap, found
+// through a plain pointer, and a thread-specific key gives them back when the thread ends: a
+// thread_local object with a destructor would do the same in one line, but MinGW's runtime runs
+// such destructors on memory it may already have handed out again, which broke the Windows
+// program's heap now and then when the thread that loads the store ended.
 ZoneRules& zone() {
-    // One per thread, so that conversions need no lock.
-    thread_local ZoneRules rules;
-    rules.followZoneChanges();
-    return rules;
+    thread_local ZoneRules* rules = nullptr;
+    if (rules == nullptr) {
+        static const pthread_key_t owner = [] {
+            pthread_key_t key{};
+            pthread_key_create(&key, [](void* ended) { delete static_cast<ZoneRules*>(ended); });
+            return key;
+        }();
+        rules = new ZoneRules;
+        pthread_setspecific(owner, rules);
+    }
+    rules->followZoneChanges();
+    return *rules;
 }
 
 // The local fields of an instant.
