@@ -27,9 +27,8 @@ int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)
     setApplicationIdentity();
     QApplication app(argc, argv);
 
-    // Loaded whole before the window: loading in the background crashed the program at start
-    // now and then under Wine, and stays off until that is understood.
-    std::unique_ptr<AppStore> store = openStore(dataFolder());
+    // The first page needs no readings: a large site's are read while the window is built.
+    std::unique_ptr<AppStore> store = openStore(dataFolder(), StoreLoad::inBackground);
     if (!store)
         return 0; // another copy holds the data; it keeps running, this one ends untouched
 
@@ -52,6 +51,7 @@ int runDesktop(int argc, char* argv[], const std::function<void(QWidget& window)
     if (beforeShow)
         beforeShow(window);
     window.show();
+    finishLoadingWhenRead(*store, window);
     installTitleBarThemeFollower(window.windowHandle());
     return app.exec();
 }
