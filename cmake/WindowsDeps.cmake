@@ -4,7 +4,9 @@
 # GTest::gtest_main; libzip (with zlib) as libzip::zip, which scripts/windows-deps has compiled.
 # Their own warnings are theirs: our flags (and -Werror) stay off them, and their headers are
 # system headers to our code. Qt for Windows is the one that scripts/windows-qt builds, found
-# through the link KORVANE_WINDOWS_DEPS/qt (KORVANE_WINDOWS_QT is where it leads).
+# through the link KORVANE_WINDOWS_DEPS/qt (KORVANE_WINDOWS_QT is where it leads); libpq, with
+# OpenSSL, the one that scripts/windows-libpq builds, through KORVANE_WINDOWS_DEPS/libpq
+# (KORVANE_WINDOWS_LIBPQ), as PostgreSQL::libpq: without it korvane publish is left out.
 set(deps "${KORVANE_WINDOWS_DEPS}")
 foreach(file sqlite/sqlite3.c simdjson/simdjson.cpp zip/lib/libzip.a)
   if(NOT EXISTS "${deps}/${file}")
@@ -42,6 +44,16 @@ set_target_properties(libzip::zip PROPERTIES
   INTERFACE_INCLUDE_DIRECTORIES "${deps}/zip/include"
   INTERFACE_COMPILE_DEFINITIONS ZIP_STATIC
   INTERFACE_LINK_LIBRARIES "${deps}/zip/lib/libz.a;advapi32")
+
+if(EXISTS "${deps}/libpq/bin/libpq.dll")
+  get_filename_component(KORVANE_WINDOWS_LIBPQ "${deps}/libpq" REALPATH)
+  add_library(korvane_windows_libpq SHARED IMPORTED GLOBAL)
+  set_target_properties(korvane_windows_libpq PROPERTIES
+    IMPORTED_LOCATION "${KORVANE_WINDOWS_LIBPQ}/bin/libpq.dll"
+    IMPORTED_IMPLIB "${KORVANE_WINDOWS_LIBPQ}/lib/libpq.a"
+    INTERFACE_INCLUDE_DIRECTORIES "${KORVANE_WINDOWS_LIBPQ}/include")
+  add_library(PostgreSQL::libpq ALIAS korvane_windows_libpq)
+endif()
 
 if(KORVANE_WITH_QT)
   if(NOT EXISTS "${deps}/qt/lib/cmake/Qt6/Qt6Config.cmake")

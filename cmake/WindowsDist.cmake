@@ -1,7 +1,8 @@
 # The program's folder for Windows: `cmake --install build/windows --prefix "<folder>"` fills a
 # folder that runs on a Windows machine with nothing installed (scripts/test-windows makes
 # build/windows/dist/Korvane Pro). It holds both programs, Qt's DLLs and plugins (linked as DLLs,
-# under the LGPL), MinGW's runtime DLLs and the licence texts of everything that ships.
+# under the LGPL), MinGW's runtime DLLs, libpq with OpenSSL's DLLs and the licence texts of
+# everything that ships.
 find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets)
 
 install(TARGETS korvane_pro korvane RUNTIME DESTINATION .)
@@ -37,3 +38,11 @@ install(FILES /usr/share/doc/gcc-mingw-w64-base/copyright DESTINATION licenses
   RENAME gcc-runtime.txt)
 install(FILES /usr/share/doc/mingw-w64-common/copyright DESTINATION licenses
   RENAME mingw-w64.txt)
+
+# korvane publish: libpq and the OpenSSL libraries it takes TLS from, with their licences.
+if(KORVANE_WITH_PUBLISH)
+  foreach(dll libpq.dll libssl-3-x64.dll libcrypto-3-x64.dll)
+    install(FILES "${KORVANE_WINDOWS_LIBPQ}/bin/${dll}" DESTINATION .)
+  endforeach()
+  install(DIRECTORY "${KORVANE_WINDOWS_LIBPQ}/licenses/" DESTINATION licenses)
+endif()
