@@ -107,16 +107,10 @@ HomeShell::HomeShell(StoreNotifier& notifier, QWidget* parent)
     right->setSpacing(0);
     destinations_ = new QStackedWidget;
     destinations_->setObjectName(QStringLiteral("destinations"));
-    auto* calculator = new CalculatorScreen(notifier_);
-    calculator->setOnShowMethod([calculator] { openPage(calculator, new MethodScreen); });
-    const std::array<QWidget*, HomeTab::kCount> pages{calculator, new StockScreen(notifier_),
-                                                      new ReportsScreen(notifier_),
-                                                      new SettingsScreen(notifier_)};
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i]->setObjectName(QStringLiteral("page") +
-                                QString::fromLatin1(kDestinations[i].name));
-        destinations_->addWidget(pages[i]);
-    }
+    // Each destination is built when it is first shown or asked for: until then an empty
+    // stand-in holds its place, so that the window's first frame waits only for the one shown.
+    for (int i = 0; i < HomeTab::kCount; ++i)
+        destinations_->addWidget(new QWidget);
     content_ = new PageStack;
     content_->setObjectName(QStringLiteral("contentStack"));
     content_->setMaximumWidth(kContentMaxWidth);
@@ -268,8 +262,34 @@ QWidget* HomeShell::pageShowing() const {
     return content_->depth() > 1 ? content_->top() : currentDestination();
 }
 
-QWidget* HomeShell::destination(int index) const {
-    return destinations_->widget(index);
+QWidget* HomeShell::destination(int index) {
+    QWidget*& page = pages_[static_cast<std::size_t>(index)];
+    if (page)
+        return page;
+    page = buildDestination(index);
+    page->setObjectName(QStringLiteral("page") +
+                        QString::fromLatin1(kDestinations[static_cast<std::size_t>(index)].name));
+    QWidget* standIn = destinations_->widget(index);
+    destinations_->insertWidget(index, page);
+    destinations_->removeWidget(standIn);
+    delete standIn;
+    return page;
+}
+
+QWidget* HomeShell::buildDestination(int index) {
+    switch (kDestinations[static_cast<std::size_t>(index)].command) {
+    case ShellCommand::Calculator: {
+        auto* calculator = new CalculatorScreen(notifier_);
+        calculator->setOnShowMethod([calculator] { openPage(calculator, new MethodScreen); });
+        return calculator;
+    }
+    case ShellCommand::Stock:
+        return new StockScreen(notifier_);
+    case ShellCommand::Reports:
+        return new ReportsScreen(notifier_);
+    default:
+        return new SettingsScreen(notifier_);
+    }
 }
 
 QWidget* HomeShell::currentDestination() const {
@@ -277,7 +297,7 @@ QWidget* HomeShell::currentDestination() const {
 }
 
 void HomeShell::showTab(int index) {
-    destinations_->setCurrentIndex(index);
+    destinations_->setCurrentWidget(destination(index));
     for (int i = 0; i < HomeTab::kCount; ++i) {
         side_[static_cast<std::size_t>(i)]->setSelected(i == index);
         bottom_[static_cast<std::size_t>(i)]->setSelected(i == index);

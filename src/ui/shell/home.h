@@ -13,11 +13,11 @@ class StoreNotifier;
 enum class ShellCommand;
 
 // The home: the four destinations (Calculator, Stock, Reports, Settings), reached from a
-// sidebar when the window is at least 760 units wide and from a bottom bar below that. The
-// destinations live in one stack for the shell's whole life, so switching layouts or
-// destinations never loses what a page holds. HomeTab says which one shows. Pages that the
-// destinations open (openPage) cover the content area beside the sidebar, or, when narrow, the
-// whole home.
+// sidebar when the window is at least 760 units wide and from a bottom bar below that. Each
+// destination is built when it is first shown and then lives in one stack for the shell's whole
+// life, so switching layouts or destinations never loses what a page holds. HomeTab says which
+// one shows. Pages that the destinations open (openPage) cover the content area beside the
+// sidebar, or, when narrow, the whole home.
 class HomeShell : public QWidget {
     Q_OBJECT
 public:
@@ -28,7 +28,8 @@ public:
     static constexpr int kBottomBarHeight = 68;
 
     bool desktopLayout() const { return desktopLayout_; }
-    QWidget* destination(int index) const;
+    // The destination's page, built the first time it is shown or asked for.
+    QWidget* destination(int index);
     QWidget* currentDestination() const;
     // Pages that home pages open go on this stack; its first page holds the destinations.
     PageStack* contentStack() const { return content_; }
@@ -52,6 +53,7 @@ protected:
 private:
     QWidget* buildSidebar();
     QWidget* buildBottomBar();
+    QWidget* buildDestination(int index);
     void showTab(int index);
     void refresh();
     void applyLayout();
@@ -64,6 +66,7 @@ private:
     QWidget* bottomBar_ = nullptr;
     PageStack* content_ = nullptr;
     QStackedWidget* destinations_ = nullptr;
+    std::array<QWidget*, 4> pages_{}; // each destination's page, once built
     std::array<NavButton*, 4> side_{};
     std::array<NavButton*, 4> bottom_{};
     bool desktopLayout_ = true;
