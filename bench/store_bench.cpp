@@ -67,7 +67,8 @@ void BM_openStore(benchmark::State& state) {
     }
     state.counters["readings"] = static_cast<double>(readings);
 }
-BENCHMARK(BM_openStore)->Unit(benchmark::kMillisecond);
+// The readings are parsed on several threads: the CPU column counts them all.
+BENCHMARK(BM_openStore)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 // The yardstick for opening: simdjson parsing every stored text once, nothing else.
 void BM_simdjsonParseOfStoredTexts(benchmark::State& state) {
