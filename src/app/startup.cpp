@@ -6,6 +6,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEvent>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QStyle>
@@ -90,8 +91,10 @@ std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, StoreLo
             tell(heldByAnotherMessage(held.holder(), folder));
         return nullptr;
     }
-    auto store = load == StoreLoad::inBackground ? AppStore::openInBackground(std::move(backend))
-                                                 : AppStore::open(std::move(backend));
+    auto store =
+        load == StoreLoad::inBackground
+            ? AppStore::openInBackground(std::move(backend), AppStore::BackgroundStart::whenAsked)
+            : AppStore::open(std::move(backend));
     if (!whyNot.empty()) {
         qWarning().noquote() << "Storage is not available, data is kept for this run only:"
                              << QString::fromStdString(whyNot);
@@ -108,9 +111,43 @@ std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, StoreLo
     return store;
 }
 
+namespace {
+
+// Lets the store's reading begin once the window has painted its first frame, or after a moment
+// when no frame comes (a window started minimised): on a machine with few processors the reading
+// would otherwise slow that frame down.
+class StartReadingAfterFirstFrame : public QObject {
+public:
+    StartReadingAfterFirstFrame(AppStore& store, QObject& window)
+        : QObject(&window), store_(store) {
+        window.installEventFilter(this);
+        QTimer::singleShot(kLongestWait, this, &StartReadingAfterFirstFrame::start);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint)
+            QTimer::singleShot(0, this, &StartReadingAfterFirstFrame::start);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    static constexpr int kLongestWait = 300; // ms
+
+    void start() {
+        store_.startReading();
+        deleteLater();
+    }
+
+    AppStore& store_;
+};
+
+} // namespace
+
 void finishLoadingWhenRead(AppStore& store, QObject& context) {
     if (!store.readsInBackground())
         return;
+    new StartReadingAfterFirstFrame(store, context);
     auto* poll = new QTimer(&context);
     QObject::connect(poll, &QTimer::timeout, &context, [&store, poll] {
         if (!store.loadFinished())

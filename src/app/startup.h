@@ -32,9 +32,10 @@ std::filesystem::path dataFolder();
 // at all the store runs in memory for this run. When the saved data could not be read, the user
 // is told once, with where the untouched copy is.
 //
-// With StoreLoad::inBackground, the readings, receipts and deleted readings are read on other
-// threads while the window is built (AppStore::openInBackground): finishLoadingWhenRead then
-// takes them in as soon as they are read, and tells a problem found among them then.
+// With StoreLoad::inBackground, the readings, receipts and deleted readings are left to other
+// threads (AppStore::openInBackground), which read them once finishLoadingWhenRead sees the
+// window's first frame painted, or as soon as anything needs them; it then takes them in as soon
+// as they are read, and tells a problem found among them then.
 enum class StoreLoad { whole, inBackground };
 std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder,
                                     StoreLoad load = StoreLoad::whole);

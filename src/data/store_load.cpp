@@ -28,8 +28,10 @@ struct AppStore::StoredRest {
 struct AppStore::BackgroundLoad {
     StoredRest rest;
     std::mutex mutex;
-    std::condition_variable changed;
-    // Under the mutex: a tank's stored readings hold one; the load has ended.
+    std::condition_variable_any changed;
+    // Under the mutex: the reading may begin; a tank's stored readings hold one; the load has
+    // ended.
+    bool started = false;
     bool someReading = false;
     bool ended = false;
     std::jthread thread; // last, so that it is joined before the rest goes
@@ -42,6 +44,12 @@ struct AppStore::BackgroundLoad {
         changed.notify_all();
     }
 
+    // Waits until the reading may begin; false when the store closes first.
+    bool waitForStart(std::stop_token stop) {
+        std::unique_lock lock(mutex);
+        return changed.wait(lock, stop, [this] { return started; });
+    }
+
     bool hasEnded() {
         const std::lock_guard lock(mutex);
         return ended;
@@ -49,6 +57,7 @@ struct AppStore::BackgroundLoad {
 
     // Whether a tank holds a reading, once one does or the load has ended.
     bool waitForSomeReading() {
+        note(&BackgroundLoad::started);
         std::unique_lock lock(mutex);
         changed.wait(lock, [this] { return someReading || ended; });
         return someReading;
@@ -91,9 +100,12 @@ std::unique_ptr<AppStore> AppStore::open(std::unique_ptr<StorageBackend> backend
     return store;
 }
 
-std::unique_ptr<AppStore> AppStore::openInBackground(std::unique_ptr<StorageBackend> backend) {
+std::unique_ptr<AppStore> AppStore::openInBackground(std::unique_ptr<StorageBackend> backend,
+                                                     BackgroundStart start) {
     std::unique_ptr<AppStore> store(new AppStore(std::move(backend)));
     store->loadAll(true);
+    if (start == BackgroundStart::atOnce)
+        store->startReading();
     return store;
 }
 
@@ -125,8 +137,9 @@ void AppStore::loadAll(bool inBackground) {
     background_ = std::make_unique<BackgroundLoad>();
     background_->thread = std::jthread(
         [this, tankIds = std::move(tankIds), load = background_.get()](std::stop_token stop) {
-            load->rest = readRest(*backend_, tankIds, loadThreads(true), stop,
-                                  [load] { load->note(&BackgroundLoad::someReading); });
+            if (load->waitForStart(stop))
+                load->rest = readRest(*backend_, tankIds, loadThreads(true), stop,
+                                      [load] { load->note(&BackgroundLoad::someReading); });
             load->note(&BackgroundLoad::ended);
         });
 }
@@ -198,6 +211,11 @@ void AppStore::noteLoadProblem(const std::exception& error) {
     loadProblem_ = std::move(problem);
 }
 
+void AppStore::startReading() const {
+    if (background_)
+        background_->note(&BackgroundLoad::started);
+}
+
 bool AppStore::loadFinished() const {
     return !background_ || background_->hasEnded();
 }
@@ -212,6 +230,7 @@ bool AppStore::holdsReadings() const {
 void AppStore::finishLoading() const {
     if (!background_)
         return;
+    startReading();
     background_->thread.join();
     StoredRest rest = std::move(background_->rest);
     background_.reset();

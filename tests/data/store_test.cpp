@@ -4,7 +4,9 @@
 #include "support/records.h"
 
 #include <algorithm>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace korvane {
 namespace {
@@ -337,7 +339,8 @@ TEST(AppStore, LoadStopsAtTheFirstDamagedKeyAndKeepsACopy) {
 // A backend whose data cannot be changed a key at a time gets everything the store holds, so
 // that what was read and shown is kept with the change.
 // Reading in the background ends as open() does, damage and all: every query waits for the
-// whole load, and closing the store before the load ends stops it.
+// whole load (and starts one held until asked), and closing the store before the load ends, or
+// before a held one starts, stops it.
 TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
     Fixture good;
     good.store->savePlant(plant("p1"));
@@ -354,34 +357,42 @@ TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
         {{"kv1.deleted.t3", "[{\"id\":3}]"}},
         {{"kv1.tanks", "[{\"id\":7}]"}},
     };
-    for (const auto& damage : cases) {
-        auto texts = good.backend->texts;
-        for (const auto& [key, text] : damage)
-            texts[key] = text;
-        SCOPED_TRACE(damage.empty() ? "whole" : damage.begin()->first);
-        Fixture whole(texts);
-        std::vector<std::string> log;
-        const SeamScope logged =
-            diagnosticLogSeam().replace([&](const std::string& line) { log.push_back(line); });
-        auto owned = std::make_unique<FakeBackend>();
-        owned->texts = texts;
-        FakeBackend& backend = *owned;
-        auto store = AppStore::openInBackground(std::move(owned));
-        EXPECT_EQ(store->readingCount(), whole.store->readingCount());
-        EXPECT_TRUE(store->loadFinished());
-        for (const char* id : {"t1", "t2", "t3"})
-            EXPECT_TRUE(std::ranges::equal(store->readingsAsEntered(id),
-                                           whole.store->readingsAsEntered(id)));
-        EXPECT_EQ(store->receipts().size(), whole.store->receipts().size());
-        EXPECT_EQ(store->loadProblem().has_value(), whole.store->loadProblem().has_value());
-        EXPECT_EQ(log, whole.log);
-        EXPECT_EQ(backend.copy, whole.backend->copy);
-    }
+    using Start = AppStore::BackgroundStart;
+    for (const Start start : {Start::atOnce, Start::whenAsked})
+        for (const auto& damage : cases) {
+            auto texts = good.backend->texts;
+            for (const auto& [key, text] : damage)
+                texts[key] = text;
+            SCOPED_TRACE((damage.empty() ? "whole" : damage.begin()->first) +
+                         (start == Start::atOnce ? ", at once" : ", when asked"));
+            Fixture whole(texts);
+            std::vector<std::string> log;
+            const SeamScope logged =
+                diagnosticLogSeam().replace([&](const std::string& line) { log.push_back(line); });
+            auto owned = std::make_unique<FakeBackend>();
+            owned->texts = texts;
+            FakeBackend& backend = *owned;
+            auto store = AppStore::openInBackground(std::move(owned), start);
+            if (start == Start::whenAsked && store->readsInBackground()) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                EXPECT_FALSE(store->loadFinished()); // nothing asked for the readings yet
+            }
+            EXPECT_EQ(store->readingCount(), whole.store->readingCount());
+            EXPECT_TRUE(store->loadFinished());
+            for (const char* id : {"t1", "t2", "t3"})
+                EXPECT_TRUE(std::ranges::equal(store->readingsAsEntered(id),
+                                               whole.store->readingsAsEntered(id)));
+            EXPECT_EQ(store->receipts().size(), whole.store->receipts().size());
+            EXPECT_EQ(store->loadProblem().has_value(), whole.store->loadProblem().has_value());
+            EXPECT_EQ(log, whole.log);
+            EXPECT_EQ(backend.copy, whole.backend->copy);
+        }
 
     for (int i = 0; i < 20; ++i) {
         auto owned = std::make_unique<FakeBackend>();
         owned->texts = good.backend->texts;
-        AppStore::openInBackground(std::move(owned)).reset();
+        AppStore::openInBackground(std::move(owned), i % 2 ? Start::atOnce : Start::whenAsked)
+            .reset();
     }
 }
 
