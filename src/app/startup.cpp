@@ -91,10 +91,8 @@ std::unique_ptr<AppStore> openStore(const std::filesystem::path& folder, StoreLo
             tell(heldByAnotherMessage(held.holder(), folder));
         return nullptr;
     }
-    auto store =
-        load == StoreLoad::inBackground
-            ? AppStore::openInBackground(std::move(backend), AppStore::BackgroundStart::whenAsked)
-            : AppStore::open(std::move(backend));
+    auto store = load == StoreLoad::inBackground ? AppStore::openInBackground(std::move(backend))
+                                                 : AppStore::open(std::move(backend));
     if (!whyNot.empty()) {
         qWarning().noquote() << "Storage is not available, data is kept for this run only:"
                              << QString::fromStdString(whyNot);

@@ -42,17 +42,13 @@ public:
     // Creates the store over the backend and loads everything stored.
     static std::unique_ptr<AppStore> open(std::unique_ptr<StorageBackend> backend);
     // The same, but only the settings, the plants and the tanks are read before it returns; the
-    // readings, the receipts and the deleted readings are read on other threads (on a large
+    // readings, the receipts and the deleted readings are left to other threads (on a large
     // site, most of a second of work), so that a first page that needs none of them shows at
-    // once. They are read from the start, or with BackgroundStart::whenAsked from the first call
-    // of startReading() or of anything that needs them. Any query or change that needs them
-    // waits until they are all in, and sees them complete, as after open(); so does
-    // loadProblem(). Closing the store stops the reading.
-    enum class BackgroundStart { atOnce, whenAsked };
-    static std::unique_ptr<AppStore>
-    openInBackground(std::unique_ptr<StorageBackend> backend,
-                     BackgroundStart start = BackgroundStart::atOnce);
-    // Lets a load held by BackgroundStart::whenAsked begin; nothing otherwise.
+    // once. They read from the first call of startReading() or of anything that needs them. Any
+    // query or change that needs them waits until they are all in, and sees them complete, as
+    // after open(); so does loadProblem(). Closing the store stops the reading.
+    static std::unique_ptr<AppStore> openInBackground(std::unique_ptr<StorageBackend> backend);
+    // Lets the reading that openInBackground left begin; nothing otherwise.
     void startReading() const;
     ~AppStore();
     AppStore(const AppStore&) = delete;

@@ -100,12 +100,9 @@ std::unique_ptr<AppStore> AppStore::open(std::unique_ptr<StorageBackend> backend
     return store;
 }
 
-std::unique_ptr<AppStore> AppStore::openInBackground(std::unique_ptr<StorageBackend> backend,
-                                                     BackgroundStart start) {
+std::unique_ptr<AppStore> AppStore::openInBackground(std::unique_ptr<StorageBackend> backend) {
     std::unique_ptr<AppStore> store(new AppStore(std::move(backend)));
     store->loadAll(true);
-    if (start == BackgroundStart::atOnce)
-        store->startReading();
     return store;
 }
 

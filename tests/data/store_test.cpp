@@ -357,14 +357,13 @@ TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
         {{"kv1.deleted.t3", "[{\"id\":3}]"}},
         {{"kv1.tanks", "[{\"id\":7}]"}},
     };
-    using Start = AppStore::BackgroundStart;
-    for (const Start start : {Start::atOnce, Start::whenAsked})
+    for (const bool startAtOnce : {true, false})
         for (const auto& damage : cases) {
             auto texts = good.backend->texts;
             for (const auto& [key, text] : damage)
                 texts[key] = text;
             SCOPED_TRACE((damage.empty() ? "whole" : damage.begin()->first) +
-                         (start == Start::atOnce ? ", at once" : ", when asked"));
+                         (startAtOnce ? ", at once" : ", when asked"));
             Fixture whole(texts);
             std::vector<std::string> log;
             const SeamScope logged =
@@ -372,8 +371,10 @@ TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
             auto owned = std::make_unique<FakeBackend>();
             owned->texts = texts;
             FakeBackend& backend = *owned;
-            auto store = AppStore::openInBackground(std::move(owned), start);
-            if (start == Start::whenAsked && store->readsInBackground()) {
+            auto store = AppStore::openInBackground(std::move(owned));
+            if (startAtOnce)
+                store->startReading();
+            else if (store->readsInBackground()) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 EXPECT_FALSE(store->loadFinished()); // nothing asked for the readings yet
             }
@@ -391,8 +392,9 @@ TEST(AppStore, OpenedInBackgroundItReadsAsOpenDoes) {
     for (int i = 0; i < 20; ++i) {
         auto owned = std::make_unique<FakeBackend>();
         owned->texts = good.backend->texts;
-        AppStore::openInBackground(std::move(owned), i % 2 ? Start::atOnce : Start::whenAsked)
-            .reset();
+        auto store = AppStore::openInBackground(std::move(owned));
+        if (i % 2)
+            store->startReading();
     }
 }
 
