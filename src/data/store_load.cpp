@@ -28,13 +28,21 @@ struct AppStore::StoredRest {
 struct AppStore::BackgroundLoad {
     StoredRest rest;
     std::mutex mutex;
-    std::condition_variable_any changed;
-    // Under the mutex: the reading may begin; a tank's stored readings hold one; the load has
-    // ended.
+    std::condition_variable changed;
+    // Under the mutex: the reading may begin; the store is closing; a tank's stored readings
+    // hold one; the load has ended.
     bool started = false;
+    bool closing = false;
     bool someReading = false;
     bool ended = false;
     std::jthread thread; // last, so that it is joined before the rest goes
+
+    // A load that never started is woken to end. Not a wait on the stop token: that wait, with
+    // MinGW's runtime, now and then slept through the stop and the store never closed.
+    ~BackgroundLoad() {
+        thread.request_stop();
+        note(&BackgroundLoad::closing);
+    }
 
     void note(bool BackgroundLoad::*what) {
         {
@@ -45,9 +53,10 @@ struct AppStore::BackgroundLoad {
     }
 
     // Waits until the reading may begin; false when the store closes first.
-    bool waitForStart(std::stop_token stop) {
+    bool waitForStart() {
         std::unique_lock lock(mutex);
-        return changed.wait(lock, stop, [this] { return started; });
+        changed.wait(lock, [this] { return started || closing; });
+        return !closing;
     }
 
     bool hasEnded() {
@@ -134,7 +143,7 @@ void AppStore::loadAll(bool inBackground) {
     background_ = std::make_unique<BackgroundLoad>();
     background_->thread = std::jthread(
         [this, tankIds = std::move(tankIds), load = background_.get()](std::stop_token stop) {
-            if (load->waitForStart(stop))
+            if (load->waitForStart())
                 load->rest = readRest(*backend_, tankIds, loadThreads(true), stop,
                                       [load] { load->note(&BackgroundLoad::someReading); });
             load->note(&BackgroundLoad::ended);
