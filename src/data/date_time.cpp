@@ -126,29 +126,29 @@ public:
         if ((text.size() != 23 && text.size() != 26) || text[4] != '-' || text[7] != '-' ||
             text[10] != 'T' || text[13] != ':' || text[16] != ':' || text[19] != '.')
             return std::nullopt;
-        bool digitsOnly = true;
-        const auto number = [&text, &digitsOnly](std::size_t at, std::size_t count) {
-            std::int64_t value = 0;
-            for (std::size_t i = at; i < at + count; ++i) {
-                const auto digit = static_cast<unsigned>(text[i] - '0');
-                digitsOnly = digitsOnly && digit <= 9;
-                value = value * 10 + digit;
-            }
-            return value;
-        };
-        if (std::memcmp(text.data(), wallDay_.text, sizeof wallDay_.text) != 0) {
-            const std::int64_t year = number(0, 4);
-            const std::int64_t month = number(5, 2);
-            const std::int64_t day = number(8, 2);
+        // Every digit is read whatever the ones before were, and any character that is no
+        // digit leaves a mark: no branch per digit.
+        const char* at = text.data();
+        unsigned notDigit = 0;
+        if (!sameDay(at, wallDay_.text)) {
+            const std::int64_t year = twoDigits(at, notDigit) * 100 + twoDigits(at + 2, notDigit);
+            const std::int64_t month = twoDigits(at + 5, notDigit);
+            const std::int64_t day = twoDigits(at + 8, notDigit);
             // Checked before the arithmetic: a character that is no digit gives a number far
             // beyond any calendar, and the day count would overflow.
-            if (!digitsOnly)
+            if (notDigit != 0)
                 return std::nullopt;
-            learnWallDay(text.data(), wallSeconds(year, month, day, 0, 0, 0) / kSecondsPerDay);
+            learnWallDay(at, wallSeconds(year, month, day, 0, 0, 0) / kSecondsPerDay);
         }
-        const std::int64_t secondOfDay = number(11, 2) * 3600 + number(14, 2) * 60 + number(17, 2);
-        const std::int64_t micros = text.size() == 23 ? number(20, 3) * 1000 : number(20, 6);
-        if (!digitsOnly)
+        const std::int64_t secondOfDay = twoDigits(at + 11, notDigit) * 3600 +
+                                         twoDigits(at + 14, notDigit) * 60 +
+                                         twoDigits(at + 17, notDigit);
+        const std::int64_t millis = twoDigits(at + 20, notDigit) * 10 + oneDigit(at + 22, notDigit);
+        const std::int64_t micros =
+            text.size() == 23
+                ? millis * 1000
+                : millis * 1000 + oneDigit(at + 23, notDigit) * 100 + twoDigits(at + 24, notDigit);
+        if (notDigit != 0)
             return std::nullopt;
         const std::int64_t local = wallDay_.start + secondOfDay;
         const std::int64_t utc = wallDay_.uniform ? local - wallDay_.offset : toUtc(local);
@@ -208,6 +208,29 @@ public:
     }
 
 private:
+    static std::int64_t oneDigit(const char* at, unsigned& notDigit) {
+        const auto digit = static_cast<unsigned>(at[0] - '0');
+        notDigit |= digit > 9 ? 1u : 0u;
+        return digit;
+    }
+
+    static std::int64_t twoDigits(const char* at, unsigned& notDigit) {
+        return oneDigit(at, notDigit) * 10 + oneDigit(at + 1, notDigit);
+    }
+
+    // Whether two texts begin with the same "YYYY-MM-DD": two loads each, not a call.
+    static bool sameDay(const char* a, const char* b) {
+        std::uint64_t headA = 0;
+        std::uint64_t headB = 0;
+        std::uint16_t tailA = 0;
+        std::uint16_t tailB = 0;
+        std::memcpy(&headA, a, 8);
+        std::memcpy(&headB, b, 8);
+        std::memcpy(&tailA, a + 8, 2);
+        std::memcpy(&tailB, b + 8, 2);
+        return headA == headB && tailA == tailB;
+    }
+
     // A local calendar day as the ISO text names it.
     struct WallDay {
         char text[10] = {};     // "2024-05-01"
