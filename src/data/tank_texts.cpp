@@ -106,7 +106,10 @@ std::vector<TankReadingsLoad> loadTankReadings(StorageBackend& backend,
                     continue;
                 if (onSomeReading && readingsText->find('{') != std::string::npos)
                     onSomeReading();
-                auto list = json::records<Reading>(json::parse(parser, *readingsText), keys[0]);
+                auto written = readWrittenReadings(*readingsText);
+                auto list =
+                    written ? std::move(*written)
+                            : json::records<Reading>(json::parse(parser, *readingsText), keys[0]);
                 readingsText.reset();
                 if (versions) {
                     key = &keys[1];

@@ -39,6 +39,12 @@ std::optional<std::string> versionsText(std::span<const Reading> readings);
 // keeps its own. Raises DataError when the text is not a versions text.
 void attachVersions(std::vector<Reading>& readings, const simdjson::dom::element& versions);
 
+// The readings of a readings text in exactly the form readingsInForceText writes, read without
+// building a JSON document; nothing when the text departs from that form in any way (spacing,
+// key order, an escape or a null where the store writes none, a number beyond 18 digits, ...).
+// The general reader then reads it, to the same readings or with its errors.
+std::optional<std::vector<Reading>> readWrittenReadings(std::string_view text);
+
 // What loading one tank's readings in force gave: its readings, or the error that stopped it,
 // which names the key that could not be read.
 struct TankReadingsLoad {

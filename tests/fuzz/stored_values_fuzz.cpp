@@ -1,6 +1,8 @@
 #include "data/backup.h"
+#include "data/json_read.h"
 #include "data/keys.h"
 #include "data/store.h"
+#include "data/tank_texts.h"
 #include "fuzz_targets.h"
 
 #include <array>
@@ -8,6 +10,27 @@
 #include <string>
 
 namespace korvane::fuzz {
+
+namespace {
+
+// A readings text that the short cut for the store's own form takes must read the same with the
+// general reader.
+void sameAsGeneralReader(const std::string& text) {
+    const auto written = readWrittenReadings(text);
+    if (!written)
+        return;
+    std::vector<Reading> general;
+    try {
+        simdjson::dom::parser parser;
+        general = json::records<Reading>(json::parse(parser, text), "readings");
+    } catch (const DataError&) {
+        throw Finding("the short cut read readings that the general reader refuses");
+    }
+    if (*written != general || readingsInForceText(*written) != readingsInForceText(general))
+        throw Finding("the short cut read readings other than the general reader's");
+}
+
+} // namespace
 
 int storedValues(const std::uint8_t* data, std::size_t size) {
     if (size == 0)
@@ -19,11 +42,15 @@ int storedValues(const std::uint8_t* data, std::size_t size) {
         keys::readings(tankId),       std::string(keys::kReceipts), std::string(keys::kSafety),
     };
     const std::string& key = keys[data[0] % keys.size()];
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (key == keys::readings(tankId))
+        sameAsGeneralReader(text);
+
     auto backend = std::make_unique<MemoryBackend>(true);
     WriteBatch stored;
     if (key == keys::readings(tankId))
         stored.write(std::string(keys::kTanks), "[{\"id\":\"" + tankId + "\"}]");
-    stored.write(key, std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
+    stored.write(key, text);
     backend->apply(stored);
 
     // Damage is what the fuzzer feeds in; its one line per load would only flood the output.
