@@ -16,6 +16,9 @@ namespace {
 // A readings text that the short cut for the store's own form takes must read the same with the
 // general reader.
 void sameAsGeneralReader(const std::string& text) {
+    // A created time that cannot be read becomes the present time: the same for both readers.
+    static const SeamScope fixedClock =
+        Clock::seam().replace([] { return DateTime::fromMicros(1'700'000'000'000'000); });
     const auto written = readWrittenReadings(text);
     if (!written)
         return;
