@@ -5,6 +5,7 @@
 #include "data/memory.h"
 #include "data/tank_texts.h"
 
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <simdjson.h>
@@ -27,8 +28,8 @@ public:
 
     bool atEnd() const { return at_ == end_; }
 
-    // Exactly the characters of `expected`, a literal of at most 16 characters: two loads of
-    // eight bytes each side, overlapping for a shorter one, rather than a call.
+    // Exactly the characters of `expected`, a literal of at most 16 characters: two loads each
+    // side, overlapping for a length between the load sizes, rather than a call.
     template <std::size_t N>
     bool literal(const char (&expected)[N]) {
         constexpr std::size_t size = N - 1;
@@ -36,12 +37,14 @@ public:
         if (static_cast<std::size_t>(end_ - at_) < size)
             return false;
         bool same = false;
-        if constexpr (size >= 8) {
-            same = load8(at_) == load8(expected) &&
-                   load8(at_ + size - 8) == load8(expected + size - 8);
-        } else {
-            same = std::memcmp(at_, expected, size) == 0;
-        }
+        if constexpr (size >= 8)
+            same = sameEnds<std::uint64_t, size>(at_, expected);
+        else if constexpr (size >= 4)
+            same = sameEnds<std::uint32_t, size>(at_, expected);
+        else if constexpr (size >= 2)
+            same = sameEnds<std::uint16_t, size>(at_, expected);
+        else
+            same = *at_ == *expected;
         if (same)
             at_ += size;
         return same;
@@ -51,6 +54,15 @@ public:
     // control characters are left to the general reader; other characters must be UTF-8.
     bool text(std::string_view& out) {
         const char* start = at_;
+        // Eight characters at a time up to the first that needs a look: most are plain.
+        while (end_ - at_ >= 8) {
+            const std::uint64_t marks = needsALook(load<std::uint64_t>(at_));
+            if (marks != 0) {
+                at_ += std::countr_zero(marks) / 8;
+                break;
+            }
+            at_ += 8;
+        }
         bool beyondAscii = false;
         for (; at_ != end_; ++at_) {
             const auto c = static_cast<unsigned char>(*at_);
@@ -105,10 +117,32 @@ public:
     }
 
 private:
-    static std::uint64_t load8(const char* bytes) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes, sizeof word);
+    template <class Word>
+    static Word load(const char* bytes) {
+        Word word = 0;
+        std::memcpy(&word, bytes, sizeof(Word));
         return word;
+    }
+
+    // Whether the first and the last sizeof(Word) of `size` bytes are the same in both.
+    template <class Word, std::size_t size>
+    static bool sameEnds(const char* a, const char* b) {
+        return load<Word>(a) == load<Word>(b) &&
+               load<Word>(a + size - sizeof(Word)) == load<Word>(b + size - sizeof(Word));
+    }
+
+    // The high bit of each byte of eight characters read in memory order that may be a quote,
+    // a backslash, a control character or beyond ASCII. The lowest mark is exact: a borrow only
+    // marks bytes after a byte that is marked rightly.
+    static std::uint64_t needsALook(std::uint64_t word) {
+        static_assert(std::endian::native == std::endian::little);
+        constexpr std::uint64_t kOnes = 0x0101010101010101;
+        constexpr std::uint64_t kHigh = 0x8080808080808080;
+        const auto zeroByte = [](std::uint64_t w) { return (w - kOnes) & ~w; };
+        const std::uint64_t quote = zeroByte(word ^ (kOnes * '"'));
+        const std::uint64_t backslash = zeroByte(word ^ (kOnes * '\\'));
+        const std::uint64_t control = (word - kOnes * 0x20) & ~word;
+        return (quote | backslash | control | word) & kHigh;
     }
 
     struct Number {

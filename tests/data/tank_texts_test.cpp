@@ -99,6 +99,33 @@ TEST(WrittenReadings, LeaveEveryOtherFormToTheGeneralReader) {
         EXPECT_FALSE(readWrittenReadings(text).has_value()) << text;
 }
 
+// Texts are looked through eight characters at a time: a character that needs a look is found
+// wherever it falls, in every text length.
+TEST(WrittenReadings, TextsOfEveryLengthWithACharacterAnywhere) {
+    struct Case {
+        std::string character;
+        bool read; // by the short cut
+    };
+    const Case cases[] = {{"x", true},     {"\x7f", true}, {"\xC3\xA9", true}, {"\"", false},
+                          {"\\", false},   {"\t", false},  {"\x1f", false},    {"\xFF", false},
+                          {"\xC3", false}, {"\x80", false}};
+    for (const Case& c : cases) {
+        for (std::size_t length = 1; length <= 20; ++length) {
+            for (std::size_t at = 0; at < length; ++at) {
+                std::string reason(length, 'r');
+                reason.replace(at, 1, c.character);
+                std::string text = firstAlone(awkwardReadings());
+                text.replace(text.find("\"reason\":\"\""), 11, "\"reason\":\"" + reason + "\"");
+                const auto read = readWrittenReadings(text);
+                ASSERT_EQ(read.has_value(), c.read) << text;
+                if (read) {
+                    EXPECT_EQ(read->front().editReason, reason);
+                }
+            }
+        }
+    }
+}
+
 // Numbers in the forms the writer never uses but JSON allows read exactly as the general
 // reader reads them.
 TEST(WrittenReadings, NumbersOfEveryJsonFormMatchTheGeneralReader) {
