@@ -305,36 +305,30 @@ private:
         return window;
     }
 
-#ifdef _WIN32
-    bool zoneChanged() const {
-        const char* tz = std::getenv("TZ");
-        return !known_ || hasTz_ != (tz != nullptr) || (tz != nullptr && tz_ != tz);
-    }
-    void noteZone() {
-        const char* tz = std::getenv("TZ");
-        _tzset();
-        known_ = true;
-        hasTz_ = tz != nullptr;
-        tz_ = tz != nullptr ? tz : "";
-    }
-    bool known_ = false;
-    bool hasTz_ = false;
-    std::string tz_;
-#else
-    // Looking TZ up with getenv costs a scan of the environment, as much as the whole conversion;
-    // the entry that held it (or the end of the environment when there was none) is watched
-    // instead. setenv and putenv replace the entry or grow the environment, unsetenv moves the
-    // entries after it. (A text given to putenv and changed in place afterwards goes unnoticed.)
+    // Looking TZ up with getenv costs a scan of the environment, more than the whole conversion
+    // (on Windows, where names are compared without regard to case, several times more); the C
+    // library's table of the environment is watched instead: its address, the TZ entry and its
+    // text, or without one the end of the table. setenv, putenv and _putenv replace an entry,
+    // grow the table or move the entries after one they remove; Wine's C library writes the
+    // whole table again, possibly where it was, which the TZ entry's text still shows. (A text
+    // given to putenv and changed in place afterwards goes unnoticed.)
     bool zoneChanged() const {
         char** env = environ;
         if (!known_ || env != env_)
             return true;
         if (env == nullptr)
             return false;
-        if (index_ >= 0) {
-            return env[index_] != entry_;
-        }
+        if (index_ >= 0)
+            return env[index_] != entry_ || tzEntry_ != entry_;
         return env[count_] != nullptr || (count_ > 0 && env[count_ - 1] != entry_);
+    }
+
+    static bool isTzEntry(const char* entry) {
+#ifdef _WIN32
+        return _strnicmp(entry, "TZ=", 3) == 0;
+#else
+        return std::strncmp(entry, "TZ=", 3) == 0;
+#endif
     }
 
     void noteZone() {
@@ -344,14 +338,19 @@ private:
         std::ptrdiff_t count = 0;
         if (env != nullptr) {
             for (; env[count] != nullptr; ++count) {
-                if (index < 0 && std::strncmp(env[count], "TZ=", 3) == 0)
+                if (index < 0 && isTzEntry(env[count]))
                     index = count;
             }
         }
         if (index >= 0)
             tzEntry = env[index];
-        if (!known_ || tzEntry != tzEntry_ || (index < 0) != (index_ < 0))
+        if (!known_ || tzEntry != tzEntry_ || (index < 0) != (index_ < 0)) {
+#ifdef _WIN32
+            _tzset();
+#else
             tzset();
+#endif
+        }
         known_ = true;
         env_ = env;
         index_ = index;
@@ -366,7 +365,6 @@ private:
     std::ptrdiff_t count_ = 0;    // entries in the environment
     const char* entry_ = nullptr; // the TZ entry, or the last entry without one
     std::string tzEntry_;
-#endif
 
     std::vector<OffsetWindow> windows_; // ascending, not overlapping
     std::size_t last_ = 0;              // the window of the last look-up
