@@ -238,6 +238,37 @@ TEST(DateTimeLocal, FollowsAChangeOfTimeZone) {
     EXPECT_EQ(noon.localFields().hour, 12);
 }
 
+// Zones with a fixed offset in the form that both C libraries read from TZ, so that this runs on
+// Windows too: each change, also one that only removes TZ or sets another variable, is followed
+// by the stored times read next.
+TEST(DateTimeLocal, FollowsEveryChangeOfTheEnvironmentsZone) {
+    std::optional<std::string> saved;
+    if (const char* old = std::getenv("TZ"))
+        saved = old;
+    const auto hourOf = [](const char* text) {
+        return DateTime::parseIso(text)->micros() / (3600 * kMicros);
+    };
+    const char* noon = "2024-01-15T12:00:00.000";
+    setenv("TZ", "UTC0", 1);
+    const std::int64_t utcNoon = hourOf(noon);
+    setenv("TZ", "EST5", 1);
+    EXPECT_EQ(hourOf(noon) - utcNoon, 5);
+    setenv("KORVANE_UNRELATED", "1", 1);
+    EXPECT_EQ(hourOf(noon) - utcNoon, 5);
+    setenv("TZ", "JST-9", 1);
+    EXPECT_EQ(hourOf(noon) - utcNoon, -9);
+    EXPECT_EQ(DateTime::local(2024, 1, 15, 12).micros() / (3600 * kMicros) - utcNoon, -9);
+    unsetenv("KORVANE_UNRELATED");
+    setenv("TZ", "UTC0", 1);
+    EXPECT_EQ(hourOf(noon), utcNoon);
+
+    if (saved)
+        setenv("TZ", saved->c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
+}
+
 TEST(DateTimeIso, WritesMillisecondsAndMicrosecondsWhenPresent) {
     SKIP_UNLESS_ZONE("Europe/Berlin");
     const ZoneGuard zone("Europe/Berlin");
