@@ -243,6 +243,13 @@ bool readOne(WrittenForm& in, Reading& reading) {
     return true;
 }
 
+std::size_t countOf(char c, std::string_view text) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(c); at != std::string_view::npos; at = text.find(c, at + 1))
+        ++count;
+    return count;
+}
+
 } // namespace
 
 std::optional<std::vector<Reading>> readWrittenReadings(std::string_view text) {
@@ -251,8 +258,9 @@ std::optional<std::vector<Reading>> readWrittenReadings(std::string_view text) {
     if (!in.literal("["))
         return std::nullopt;
     if (!in.literal("]")) {
-        // The store writes some 225 bytes a reading; a guess on the high side saves growing.
-        readings.reserve(text.size() / 200 + 1);
+        // Room for as many readings as the text has opening braces, at least one each, so that
+        // the list neither grows nor keeps memory it does not need for a site's lifetime.
+        readings.reserve(countOf('{', text));
         prefaultForWriting(readings.data(), readings.capacity() * sizeof(Reading));
         // Every field is set from the text; the blank's clock and calendar are read once.
         const Reading blank;
