@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
+#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -115,13 +116,24 @@ std::uint64_t AppStore::tankRevision(const std::string& tankId) const {
     return it == tankRevisions_.end() ? allTanksRevision_ : it->second;
 }
 
-const std::vector<std::int64_t>& AppStore::readingTimes(const std::string& tankId) const {
+const AppStore::TimeIndex& AppStore::readingTimes(const std::string& tankId) const {
     auto [it, added] = readingTimes_.try_emplace(tankId);
     if (added) {
         const auto& list = readings_.at(tankId);
-        it->second.reserve(list.size());
+        TimeIndex& index = it->second;
+        index.times.reserve(list.size());
         for (const auto& reading : list)
-            it->second.push_back(reading.at.micros());
+            index.times.push_back(reading.at.micros());
+        if (!std::is_sorted(index.times.begin(), index.times.end())) {
+            index.positions.resize(list.size());
+            std::iota(index.positions.begin(), index.positions.end(), std::uint32_t{0});
+            // Stable, so that of equal times the one entered first comes first.
+            std::stable_sort(
+                index.positions.begin(), index.positions.end(),
+                [&](std::uint32_t a, std::uint32_t b) { return index.times[a] < index.times[b]; });
+            for (std::size_t k = 0; k < list.size(); ++k)
+                index.times[k] = list[index.positions[k]].at.micros();
+        }
     }
     return it->second;
 }
@@ -205,15 +217,16 @@ const Reading* AppStore::latestReading(const std::string& tankId,
     const auto it = readings_.find(tankId);
     if (it == readings_.end() || it->second.empty())
         return nullptr;
-    const auto& times = readingTimes(tankId);
+    const TimeIndex& index = readingTimes(tankId);
+    const std::vector<std::int64_t>& times = index.times;
     const std::int64_t cutOff = at ? at->micros() : INT64_MAX;
-    std::size_t best = times.size();
-    for (std::size_t i = 0; i < times.size(); ++i) {
-        // Strictly later only: of equal times the one entered first stays.
-        if (times[i] <= cutOff && (best == times.size() || times[i] > times[best]))
-            best = i;
-    }
-    return best == times.size() ? nullptr : &it->second[best];
+    const auto after = std::upper_bound(times.begin(), times.end(), cutOff);
+    if (after == times.begin())
+        return nullptr;
+    // Of equal times the one entered first, which the index keeps first.
+    const auto first = std::lower_bound(times.begin(), after, *(after - 1));
+    const auto k = static_cast<std::size_t>(first - times.begin());
+    return &it->second[index.positions.empty() ? k : index.positions[k]];
 }
 
 const Reading* AppStore::readingById(const std::string& tankId, const std::string& id) const {

@@ -212,18 +212,24 @@ private:
     std::vector<Reading>& readingList(const std::string& tankId);
     // Counts a change of the tank (see tankRevision) and forgets its cached reading times.
     void touchTank(const std::string& tankId);
-    const std::vector<std::int64_t>& readingTimes(const std::string& tankId) const;
+    // A tank's reading times in time order, for finding the reading in force at a time without
+    // a pass over all of them.
+    struct TimeIndex {
+        std::vector<std::int64_t> times; // ascending
+        // The list position of each time; empty when the list is already in time order (as
+        // readings entered day by day are), so that it costs nothing then.
+        std::vector<std::uint32_t> positions;
+    };
+    const TimeIndex& readingTimes(const std::string& tankId) const;
 
     std::unique_ptr<StorageBackend> backend_;
     AppSettings settings_;
     std::vector<Plant> plants_;
     std::vector<Tank> tanks_;
     std::map<std::string, std::vector<Reading>> readings_;
-    // Each tank's reading times in list order, packed together: finding the reading in force
-    // on a day scans these instead of every whole reading (for the stock of all tanks of a large
-    // site, a few megabytes instead of tens). Built on first use, dropped whenever the tank's
-    // list changes.
-    mutable std::map<std::string, std::vector<std::int64_t>> readingTimes_;
+    // Each tank's reading times, built on first use and dropped whenever the tank's list
+    // changes.
+    mutable std::map<std::string, TimeIndex> readingTimes_;
     // Only tanks that have deleted readings have an entry (and a stored key).
     std::map<std::string, std::vector<Reading>> deletedReadings_;
     std::vector<Receipt> receipts_;

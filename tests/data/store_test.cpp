@@ -125,6 +125,37 @@ TEST(AppStore, ReadingQueriesAndStockOfADay) {
     EXPECT_EQ(before.totalMt(), 0);
 }
 
+// Readings entered out of time order (a late entry, a corrected time): the reading in force at
+// each time is still the latest not after it, of equal times the one entered first.
+TEST(AppStore, LatestReadingOfReadingsEnteredOutOfOrder) {
+    Fixture f;
+    f.store->savePlant(plant("p1"));
+    f.store->saveTank(tank("t1", "p1", "T1"));
+    const auto at = [](int day, int hour) { return DateTime::local(2024, 3, day, hour); };
+    for (const auto& [id, time] : std::vector<std::pair<std::string, DateTime>>{
+             {"d5", at(5, 8)}, {"d3a", at(3, 8)}, {"d7", at(7, 8)}, {"d3b", at(3, 8)},
+             {"d1", at(1, 8)}, {"d5b", at(5, 8)}})
+        f.store->addReading(reading(id, "t1", time));
+    struct Case {
+        int day;
+        int hour;
+        std::string id;
+    };
+    const std::vector<Case> cases = {{1, 7, "none"}, {1, 8, "d1"},  {2, 12, "d1"},
+                                     {3, 8, "d3a"},  {4, 0, "d3a"}, {5, 8, "d5"},
+                                     {6, 23, "d5"},  {7, 8, "d7"},  {9, 0, "d7"}};
+    for (const Case& c : cases) {
+        const Reading* found = f.store->latestReading("t1", at(c.day, c.hour));
+        EXPECT_EQ(found ? found->id : "none", c.id) << "day " << c.day << " hour " << c.hour;
+    }
+    // A correction that moves the latest reading before the others.
+    Reading moved = *f.store->readingById("t1", "d7");
+    moved.at = at(2, 8);
+    f.store->updateReading(moved);
+    EXPECT_EQ(f.store->latestReading("t1")->id, "d5");
+    EXPECT_EQ(f.store->latestReading("t1", at(2, 9))->id, "d7");
+}
+
 TEST(AppStore, EachChangeAnnouncesOnceThenWritesItsKeysInOneBatch) {
     Fixture f;
     int announcements = 0;
