@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <iostream>
-#include <numeric>
 #include <string_view>
 #include <unordered_map>
 
@@ -116,24 +115,16 @@ std::uint64_t AppStore::tankRevision(const std::string& tankId) const {
     return it == tankRevisions_.end() ? allTanksRevision_ : it->second;
 }
 
-const AppStore::TimeIndex& AppStore::readingTimes(const std::string& tankId) const {
-    auto [it, added] = readingTimes_.try_emplace(tankId);
-    if (added) {
-        const auto& list = readings_.at(tankId);
-        TimeIndex& index = it->second;
-        index.times.reserve(list.size());
-        for (const auto& reading : list)
-            index.times.push_back(reading.at.micros());
-        if (!std::is_sorted(index.times.begin(), index.times.end())) {
-            index.positions.resize(list.size());
-            std::iota(index.positions.begin(), index.positions.end(), std::uint32_t{0});
-            // Stable, so that of equal times the one entered first comes first.
-            std::stable_sort(
-                index.positions.begin(), index.positions.end(),
-                [&](std::uint32_t a, std::uint32_t b) { return index.times[a] < index.times[b]; });
-            for (std::size_t k = 0; k < list.size(); ++k)
-                index.times[k] = list[index.positions[k]].at.micros();
-        }
+const ReadingTimes& AppStore::readingTimes(const std::string& tankId) const {
+    finishLoading();
+    auto it = readingTimes_.find(tankId);
+    if (it == readingTimes_.end()) {
+        const auto list = readings_.find(tankId);
+        it = readingTimes_
+                 .try_emplace(tankId, list == readings_.end()
+                                          ? std::span<const Reading>()
+                                          : std::span<const Reading>(list->second))
+                 .first;
     }
     return it->second;
 }
@@ -217,16 +208,12 @@ const Reading* AppStore::latestReading(const std::string& tankId,
     const auto it = readings_.find(tankId);
     if (it == readings_.end() || it->second.empty())
         return nullptr;
-    const TimeIndex& index = readingTimes(tankId);
-    const std::vector<std::int64_t>& times = index.times;
-    const std::int64_t cutOff = at ? at->micros() : INT64_MAX;
-    const auto after = std::upper_bound(times.begin(), times.end(), cutOff);
-    if (after == times.begin())
+    const ReadingTimes& times = readingTimes(tankId);
+    const std::size_t count = times.countUpTo(at ? at->micros() : INT64_MAX);
+    if (count == 0)
         return nullptr;
-    // Of equal times the one entered first, which the index keeps first.
-    const auto first = std::lower_bound(times.begin(), after, *(after - 1));
-    const auto k = static_cast<std::size_t>(first - times.begin());
-    return &it->second[index.positions.empty() ? k : index.positions[k]];
+    // Of equal times the one entered first.
+    return &it->second[times.position(times.firstAtSameTime(count - 1))];
 }
 
 const Reading* AppStore::readingById(const std::string& tankId, const std::string& id) const {

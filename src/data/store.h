@@ -3,6 +3,7 @@
 #include "data/backup.h"
 #include "data/evaluation.h"
 #include "data/models.h"
+#include "data/reading_times.h"
 #include "data/seam.h"
 #include "data/storage.h"
 
@@ -98,6 +99,9 @@ public:
     // the one entered first.
     const Reading* latestReading(const std::string& tankId,
                                  std::optional<DateTime> at = std::nullopt) const;
+    // The tank's readings in time order (see ReadingTimes), over readingsAsEntered; kept until
+    // the tank's readings change.
+    const ReadingTimes& readingTimes(const std::string& tankId) const;
     const Reading* readingById(const std::string& tankId, const std::string& id) const;
     // The tank's deleted readings, in the order they were deleted; each ends its versions with
     // the state it was deleted in.
@@ -212,15 +216,6 @@ private:
     std::vector<Reading>& readingList(const std::string& tankId);
     // Counts a change of the tank (see tankRevision) and forgets its cached reading times.
     void touchTank(const std::string& tankId);
-    // A tank's reading times in time order, for finding the reading in force at a time without
-    // a pass over all of them.
-    struct TimeIndex {
-        std::vector<std::int64_t> times; // ascending
-        // The list position of each time; empty when the list is already in time order (as
-        // readings entered day by day are), so that it costs nothing then.
-        std::vector<std::uint32_t> positions;
-    };
-    const TimeIndex& readingTimes(const std::string& tankId) const;
 
     std::unique_ptr<StorageBackend> backend_;
     AppSettings settings_;
@@ -229,7 +224,7 @@ private:
     std::map<std::string, std::vector<Reading>> readings_;
     // Each tank's reading times, built on first use and dropped whenever the tank's list
     // changes.
-    mutable std::map<std::string, TimeIndex> readingTimes_;
+    mutable std::map<std::string, ReadingTimes> readingTimes_;
     // Only tanks that have deleted readings have an entry (and a stored key).
     std::map<std::string, std::vector<Reading>> deletedReadings_;
     std::vector<Receipt> receipts_;

@@ -22,15 +22,14 @@ struct ReceiptSpan {
     std::string_view afterId;
 };
 
-std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading> readings,
-                                      std::span<const Receipt> receipts) {
+std::vector<ReceiptSpan> receiptSpans(std::span<const Reading> readings,
+                                      std::span<const std::uint32_t> tagged,
+                                      std::span<const Receipt* const> receipts) {
     // The readings of the tank's receipts, looked up by id in one pass over the readings.
     std::unordered_map<std::string_view, std::int64_t> times;
-    for (const Receipt& receipt : receipts) {
-        if (receipt.tankId != tank.id)
-            continue;
-        times.emplace(receipt.before, INT64_MIN);
-        times.emplace(receipt.after, INT64_MIN);
+    for (const Receipt* receipt : receipts) {
+        times.emplace(receipt->before, INT64_MIN);
+        times.emplace(receipt->after, INT64_MIN);
     }
     if (times.empty())
         return {};
@@ -45,10 +44,8 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading>
             --missing;
         }
     };
-    for (const Reading& reading : readings) {
-        if (!reading.tag.empty())
-            lookUp(reading);
-    }
+    for (const std::uint32_t position : tagged)
+        lookUp(readings[position]);
     if (missing > 0) {
         for (const Reading& reading : readings) {
             if (reading.tag.empty())
@@ -56,14 +53,12 @@ std::vector<ReceiptSpan> receiptSpans(const Tank& tank, std::span<const Reading>
         }
     }
     std::vector<ReceiptSpan> spans;
-    for (const Receipt& receipt : receipts) {
-        if (receipt.tankId != tank.id)
-            continue;
-        const std::int64_t from = times[receipt.before];
-        const std::int64_t to = times[receipt.after];
+    for (const Receipt* receipt : receipts) {
+        const std::int64_t from = times[receipt->before];
+        const std::int64_t to = times[receipt->after];
         if (from == INT64_MIN || to == INT64_MIN)
             continue; // a receipt whose readings are gone moved nothing that is still seen
-        spans.push_back({std::min(from, to), std::max(from, to), receipt.after});
+        spans.push_back({std::min(from, to), std::max(from, to), receipt->after});
     }
     return spans;
 }
@@ -108,56 +103,39 @@ std::int64_t wholeDaysLeft(double daysLeft) {
 Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
                             std::optional<UsableStock> usable) {
-    const std::int64_t cutOff = day.endOfLocalDay().micros();
-    // Newest first by time, of equal times the later entered first, so that reversed they run
-    // as entered.
-    std::vector<std::pair<std::int64_t, std::size_t>> order;
-    order.reserve(readings.size());
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        if (readings[i].at.micros() <= cutOff)
-            order.emplace_back(readings[i].at.micros(), i);
+    std::vector<const Receipt*> tankReceipts;
+    for (const Receipt& receipt : receipts) {
+        if (receipt.tankId == tank.id)
+            tankReceipts.push_back(&receipt);
     }
-    const auto newerFirst = [](const auto& a, const auto& b) { return a > b; };
+    return tankConsumption(tank, readings, ReadingTimes(readings), tankReceipts, day, usable);
+}
 
-    // The window: back from the last reading over the last kConsumptionDays days with readings.
-    // Only the newest few are put in order: a guess at the window's size, doubled while the
-    // window runs past it.
-    std::size_t sorted = std::min<std::size_t>(order.size(), 4 * kConsumptionDays);
-    std::size_t taken = 0;
-    for (;;) {
-        // The newest `sorted` picked out, then put in order: as partial_sort would, since no two
-        // entries are equal, but in linear time where partial_sort, fed readings entered oldest
-        // first, moves every one of them through its heap.
-        const auto middle = order.begin() + static_cast<std::ptrdiff_t>(sorted);
-        if (middle != order.end())
-            std::nth_element(order.begin(), middle, order.end(), newerFirst);
-        std::sort(order.begin(), middle, newerFirst);
-        std::int64_t dayStart = INT64_MAX;
-        int days = 0;
-        taken = 0;
-        while (taken < sorted) {
-            const std::int64_t at = order[taken].first;
-            if (at < dayStart) {
-                if (++days > kConsumptionDays)
-                    break;
-                dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
-            }
-            ++taken;
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
+                            const ReadingTimes& times, std::span<const Receipt* const> tankReceipts,
+                            const DateTime& day, std::optional<UsableStock> usable) {
+    // The window: back from the last reading up to the day over the last kConsumptionDays days
+    // with readings, in time order (of equal times, as entered).
+    const std::size_t end = times.countUpTo(day.endOfLocalDay().micros());
+    std::size_t begin = end;
+    std::int64_t dayStart = INT64_MAX;
+    int days = 0;
+    for (; begin > 0; --begin) {
+        const std::int64_t at = times.time(begin - 1);
+        if (at < dayStart) {
+            if (++days > kConsumptionDays)
+                break;
+            dayStart = DateTime::fromMicros(at).startOfLocalDay().micros();
         }
-        if (taken < sorted || sorted == order.size())
-            break;
-        sorted = std::min(order.size(), sorted * 2);
     }
-    order.resize(taken);
-    std::reverse(order.begin(), order.end());
 
     struct Mass {
         const Reading* reading;
         double mt;
     };
     std::vector<Mass> masses;
-    for (const auto& [at, index] : order) {
-        const Reading& reading = readings[index];
+    for (std::size_t k = begin; k < end; ++k) {
+        const Reading& reading = readings[times.position(k)];
         const ReadingResult result = ReadingResult::of(reading, tank);
         if (result.quantity)
             masses.push_back({&reading, result.quantity->metricTons});
@@ -168,7 +146,12 @@ Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
     if (masses.size() < 2)
         return consumption;
 
-    const std::vector<ReceiptSpan> spans = receiptSpans(tank, readings, receipts);
+    // Only a receipt that spans some of the window's time can break one of its pairs: the
+    // after reading of a pair's end, or a span that overlaps a pair's.
+    std::vector<ReceiptSpan> spans = receiptSpans(readings, times.tagged(), tankReceipts);
+    const std::int64_t first = times.time(begin);
+    const std::int64_t last = times.time(end - 1);
+    std::erase_if(spans, [&](const ReceiptSpan& s) { return s.to < first || s.from > last; });
     double fallen = 0;
     double elapsedDays = 0;
     bool counted = false;
@@ -203,6 +186,8 @@ SiteConsumption ConsumptionCache::on(const AppStore& store, const DateTime& day)
         day_ = day.micros();
     }
     std::unordered_map<std::string, Kept> kept;
+    // The receipts by tank, gathered for the first tank worked out again.
+    std::optional<std::unordered_map<std::string_view, std::vector<const Receipt*>>> receipts;
     SiteConsumption result;
     std::optional<double> rate;
     std::optional<double> usable; // of the tanks counted, on `day`
@@ -215,8 +200,18 @@ SiteConsumption ConsumptionCache::on(const AppStore& store, const DateTime& day)
                 if (const auto mt = ReadingResult::of(*reading, *tank).usableMt())
                     fresh.usable = UsableStock{*mt, reading->at};
             }
-            fresh.consumption = tankConsumption(*tank, store.readingsAsEntered(tank->id),
-                                                store.receipts(), day, fresh.usable);
+            if (!receipts) {
+                receipts.emplace();
+                for (const Receipt& receipt : store.receipts())
+                    (*receipts)[receipt.tankId].push_back(&receipt);
+            }
+            const auto tankReceipts = receipts->find(tank->id);
+            fresh.consumption = tankConsumption(
+                *tank, store.readingsAsEntered(tank->id), store.readingTimes(tank->id),
+                tankReceipts == receipts->end()
+                    ? std::span<const Receipt* const>()
+                    : std::span<const Receipt* const>(tankReceipts->second),
+                day, fresh.usable);
             it = tanks_.insert_or_assign(tank->id, std::move(fresh)).first;
         }
         const Kept& tankKept = kept.emplace(tank->id, std::move(it->second)).first->second;

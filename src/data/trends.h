@@ -3,6 +3,7 @@
 #include "data/date_time.h"
 #include "data/evaluation.h"
 #include "data/models.h"
+#include "data/reading_times.h"
 
 #include <chrono>
 #include <cstddef>
@@ -60,6 +61,11 @@ std::int64_t wholeDaysLeft(double daysLeft);
 Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
                             std::span<const Receipt> receipts, const DateTime& day,
                             std::optional<UsableStock> usable);
+// The same with the readings' times already in order, as the store keeps them, and only the
+// tank's own receipts.
+Consumption tankConsumption(const Tank& tank, std::span<const Reading> readings,
+                            const ReadingTimes& times, std::span<const Receipt* const> tankReceipts,
+                            const DateTime& day, std::optional<UsableStock> usable);
 
 // The site's active tanks on `day`. The site counts the tanks whose usable mass is known that
 // day, as the site's usable stock does: its rate is the sum of their rates (a tank without one

@@ -54,6 +54,13 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
         fortnightAndMore.push_back(
             dip("d" + std::to_string(day), day, 8, 200 - (day <= 7 ? 3 * day : 14 + day)));
 
+    // A delivery between the 6th (out of the window) and the 8th: the pair 7th→8th that it
+    // ends counts for nothing, though the receipt began before the window.
+    std::vector<Reading> deliveryIntoWindow;
+    for (int day = 1; day <= 20; ++day)
+        deliveryIntoWindow.push_back(
+            dip("d" + std::to_string(day), day, 8, day < 8 ? 200 - 3 * day : 308 - day));
+
     // Six dips a day for twenty days, falling 3 units a dip up to the 6th, 2 up to the 10th, then
     // 1: the window (the 7th to the 20th) has more readings than the first guess at its size.
     std::vector<Reading> sixADay;
@@ -89,6 +96,10 @@ TEST(Consumption, CountsOnlyTheFallsThatNoReceiptLiesBetween) {
          5 * kUnitMt / span},
         // Only the last 14 days with readings: 13 falls of one unit a day.
         {"fourteen days", fortnightAndMore, {}, kUnitMt},
+        {"receipt from before the window",
+         deliveryIntoWindow,
+         {records::receipt("c1", "p1", "t1", "d6", "d8")},
+         kUnitMt},
         // 83 pairs over 13⅚ days: 5 + 18 falls of 2 units on the 7th to 10th, 60 of 1 after.
         {"many a day", sixADay, {}, (5 * 2 + 18 * 2 + 60) * kUnitMt / (83 * 4 / 24.0)},
         {"one reading", {dip("r1", 1, 8, 20)}, {}, std::nullopt},
