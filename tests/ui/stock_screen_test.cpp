@@ -7,6 +7,7 @@
 #include "ui/screens/history_screen.h"
 #include "ui/screens/setup_screens.h"
 #include "ui/screens/stock_screen.h"
+#include "ui/screens/stock_table.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/home.h"
@@ -21,8 +22,11 @@
 #include "ui/widgets/labels.h"
 #include "ui/widgets/trend_plot.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QHelpEvent>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace korvane {
@@ -40,6 +44,17 @@ QList<QWidget*> visible(const QWidget* in, const char* name) {
         if (w->isVisibleTo(in))
             found << w;
     return found;
+}
+
+// A cell of a row of the stock table, or "<not a table row>".
+QString cell(const QWidget* row, StockTableRow::Column column) {
+    const auto* tableRow = dynamic_cast<const StockTableRow*>(row);
+    return tableRow ? tableRow->cellText(column) : QStringLiteral("<not a table row>");
+}
+
+QString cellTip(const QWidget* row, StockTableRow::Column column) {
+    const auto* tableRow = dynamic_cast<const StockTableRow*>(row);
+    return tableRow ? tableRow->cellTip(column) : QStringLiteral("<not a table row>");
 }
 
 // Charts of 100 L per mm: at 15 °C and 850 kg/m³, 10,000 L is 8.489 MT.
@@ -74,6 +89,7 @@ struct StockScreenTest : ::testing::Test {
         }
     }
     QList<QWidget*> visible(const char* name) const { return korvane::visible(screen, name); }
+    QWidget* totalRow() const { return part(screen, "tableTotal"); }
 };
 
 TEST_F(StockScreenTest, WithoutASiteOnlyTheSetupCard) {
@@ -162,13 +178,13 @@ TEST_F(StockScreenTest, ConsumptionAndDaysLeftPerTankAndSite) {
     saveTanks(7);
     const QList<QWidget*> rows = visible("tableRow");
     ASSERT_EQ(rows.size(), 7);
-    EXPECT_EQ(text(rows[0], "rowRate"), QStringLiteral("8.489"));
-    EXPECT_EQ(text(rows[0], "rowDaysLeft"), QStringLiteral("\u2248 3"));
-    EXPECT_EQ(text(rows[1], "rowRate"), noValue());
-    EXPECT_EQ(text(rows[1], "rowDaysLeft"), noValue());
-    EXPECT_EQ(text(screen, "tableTotalRate"), QStringLiteral("8.489"));
-    EXPECT_EQ(text(screen, "tableTotalDays"), QStringLiteral("\u2248 4"));
-    EXPECT_EQ(part(rows[0], "rowDaysLeft")->toolTip(),
+    EXPECT_EQ(cell(rows[0], StockTableRow::rate), QStringLiteral("8.489"));
+    EXPECT_EQ(cell(rows[0], StockTableRow::daysLeft), QStringLiteral("\u2248 3"));
+    EXPECT_EQ(cell(rows[1], StockTableRow::rate), noValue());
+    EXPECT_EQ(cell(rows[1], StockTableRow::daysLeft), noValue());
+    EXPECT_EQ(cell(totalRow(), StockTableRow::rate), QStringLiteral("8.489"));
+    EXPECT_EQ(cell(totalRow(), StockTableRow::daysLeft), QStringLiteral("\u2248 4"));
+    EXPECT_EQ(cellTip(rows[0], StockTableRow::daysLeft),
               QStringLiteral("Counted from the last dip, on 05-Mar-24"));
 
     // Two days on, counted from the dips of the 5th (the rows stay, marked carried): T1 has
@@ -176,10 +192,10 @@ TEST_F(StockScreenTest, ConsumptionAndDaysLeftPerTankAndSite) {
     // (no rate, nothing taken off), which last 2 days at 8.489 a day.
     screen->setDay(DateTime::local(2024, 3, 7, 12));
     ASSERT_EQ(visible("tableRowCarried"), rows.mid(0, 2));
-    EXPECT_EQ(text(rows[0], "rowDaysLeft"), QStringLiteral("\u2248 1"));
-    EXPECT_EQ(part(rows[0], "rowDaysLeft")->toolTip(),
+    EXPECT_EQ(cell(rows[0], StockTableRow::daysLeft), QStringLiteral("\u2248 1"));
+    EXPECT_EQ(cellTip(rows[0], StockTableRow::daysLeft),
               QStringLiteral("Counted from the last dip, on 05-Mar-24"));
-    EXPECT_EQ(text(screen, "tableTotalDays"), QStringLiteral("\u2248 2"));
+    EXPECT_EQ(cell(totalRow(), StockTableRow::daysLeft), QStringLiteral("\u2248 2"));
     EXPECT_EQ(text(screen, "siteDaysLeft"), QStringLiteral("\u2248 2 days left"));
 
     // Dips of the 7th whose density is outside the tables: no tank's usable mass is known, so
@@ -187,13 +203,45 @@ TEST_F(StockScreenTest, ConsumptionAndDaysLeftPerTankAndSite) {
     store->addReading(records::reading("e", "t1", DateTime::local(2024, 3, 7, 8), 20000, 600));
     store->addReading(records::reading("f", "t2", DateTime::local(2024, 3, 7, 8), 5000, 600));
     ASSERT_EQ(visible("tableRow"), rows);
-    EXPECT_EQ(text(rows[0], "rowRate"), QStringLiteral("8.489"));
-    EXPECT_EQ(text(rows[0], "rowDaysLeft"), noValue());
-    EXPECT_TRUE(part(rows[0], "rowDaysLeft")->toolTip().isEmpty());
-    EXPECT_EQ(text(screen, "tableTotalRate"), noValue());
-    EXPECT_EQ(text(screen, "tableTotalDays"), noValue());
+    EXPECT_EQ(cell(rows[0], StockTableRow::rate), QStringLiteral("8.489"));
+    EXPECT_EQ(cell(rows[0], StockTableRow::daysLeft), noValue());
+    EXPECT_TRUE(cellTip(rows[0], StockTableRow::daysLeft).isEmpty());
+    EXPECT_EQ(cell(totalRow(), StockTableRow::rate), noValue());
+    EXPECT_EQ(cell(totalRow(), StockTableRow::daysLeft), noValue());
     EXPECT_EQ(text(screen, "siteRate"), noValue());
     EXPECT_TRUE(visible("siteDaysLeft").isEmpty());
+}
+
+// The table's rows paint their cells: a screen reader hears each figure with its column's title,
+// and a name too long for its cell is cut, with the whole name as its tooltip.
+TEST_F(StockScreenTest, TableRowsReadOutTheirFiguresAndTipCutNames) {
+    savePlant();
+    saveTanks(7);
+    Tank longName = *store->tankById("t2");
+    longName.name = "Heavy fuel oil day tank of the north boiler house, east bund";
+    store->saveTank(longName);
+    store->addReading(records::reading("r1", "t1", kToday, 10000));
+    open();
+    const QList<QWidget*> rows = visible("tableRow");
+    ASSERT_EQ(rows.size(), 7);
+    QAccessibleInterface* first = QAccessible::queryAccessibleInterface(rows[0]);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->role(), QAccessible::Button);
+    EXPECT_EQ(first->text(QAccessible::Name), QStringLiteral("T1"));
+    EXPECT_EQ(first->text(QAccessible::Description),
+              QStringLiteral("Dip mm 0, Total MT 8.489, Usable MT 8.489, MT/day —, "
+                             "Days left —"));
+    EXPECT_TRUE(cellTip(rows[0], StockTableRow::name).isEmpty());
+    EXPECT_EQ(cellTip(rows[1], StockTableRow::name), QString::fromStdString(longName.name));
+    const auto* cut = static_cast<StockTableRow*>(rows[1]);
+    const QPoint inName = cut->cellRect(StockTableRow::name).center();
+    QHelpEvent pointed(QEvent::ToolTip, inName, cut->mapToGlobal(inName));
+    QApplication::sendEvent(rows[1], &pointed);
+    EXPECT_EQ(QToolTip::text(), QString::fromStdString(longName.name));
+    QToolTip::hideText();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(part(screen, "tableHead"))
+                  ->text(QAccessible::Description),
+              QStringLiteral("DIP MM, TOTAL MT, USABLE MT, MT/DAY, DAYS LEFT"));
 }
 
 // A tank opens its history, from its card and from its table row alike; the site's trend has the
@@ -301,8 +349,8 @@ TEST_F(StockScreenTest, ACarriedReadingIsMarked) {
     }
     const QList<QWidget*> carried = visible("tableRowCarried");
     ASSERT_EQ(carried.size(), 1);
-    EXPECT_EQ(text(carried[0], "rowName"), QStringLiteral("T2 *"));
-    EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("25.467"));
+    EXPECT_EQ(cell(carried[0], StockTableRow::name), QStringLiteral("T2 *"));
+    EXPECT_EQ(cell(totalRow(), StockTableRow::mass), QStringLiteral("25.467"));
     EXPECT_EQ(visible("carriedNote").size(), 1);
 
     // Yesterday nothing is carried: the kept rows lose their marks.
@@ -310,10 +358,10 @@ TEST_F(StockScreenTest, ACarriedReadingIsMarked) {
     EXPECT_TRUE(visible("carriedNote").isEmpty());
     EXPECT_TRUE(visible("tableRowCarried").isEmpty());
     EXPECT_EQ(visible("tableRow").size(), 7);
-    EXPECT_EQ(text(visible("tableRow")[1], "rowName"), QStringLiteral("T2"));
-    EXPECT_EQ(text(visible("tableRow")[1], "rowMass"), QStringLiteral("16.978"));
-    EXPECT_EQ(text(visible("tableRow")[0], "rowMass"), QStringLiteral("—"));
-    EXPECT_EQ(text(screen, "tableTotalMt"), QStringLiteral("16.978"));
+    EXPECT_EQ(cell(visible("tableRow")[1], StockTableRow::name), QStringLiteral("T2"));
+    EXPECT_EQ(cell(visible("tableRow")[1], StockTableRow::mass), QStringLiteral("16.978"));
+    EXPECT_EQ(cell(visible("tableRow")[0], StockTableRow::mass), QStringLiteral("—"));
+    EXPECT_EQ(cell(totalRow(), StockTableRow::mass), QStringLiteral("16.978"));
 }
 
 TEST_F(StockScreenTest, ATankWithoutCapacityHasAnEmptyGauge) {

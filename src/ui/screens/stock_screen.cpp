@@ -7,6 +7,7 @@
 #include "ui/screens/dip_round_screen.h"
 #include "ui/screens/history_screen.h"
 #include "ui/screens/setup_screens.h"
+#include "ui/screens/stock_table.h"
 #include "ui/screens/tank_editor.h"
 #include "ui/screens/tanks_screen.h"
 #include "ui/shell/page_stack.h"
@@ -35,40 +36,6 @@
 namespace korvane {
 
 namespace {
-
-// One row of the stock table: a fill, a rule above, and (for a tank) a tap action.
-class TableRow : public TappableRow {
-public:
-    TableRow(KvRole fill, int fillAlpha, KvRole rule, int ruleWidth, std::function<void()> onTap)
-        : TappableRow(std::move(onTap)), fill_(fill), fillAlpha_(fillAlpha), rule_(rule),
-          ruleWidth_(ruleWidth) {}
-
-    void setFill(KvRole fill) {
-        if (fill_ != fill) {
-            fill_ = fill;
-            update();
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        if (fill_) {
-            QColor fill = kv().*fill_;
-            fill.setAlpha(fillAlpha_);
-            painter.fillRect(rect(), fill);
-        }
-        paintWash(painter);
-        if (rule_)
-            painter.fillRect(QRect(0, 0, width(), ruleWidth_), kv().*rule_);
-    }
-
-private:
-    KvRole fill_;
-    int fillAlpha_;
-    KvRole rule_;
-    int ruleWidth_;
-};
 
 // The fill gauge of a tank card: 18 × 118, the fill rising from the bottom in the accent.
 class FillGauge : public QWidget {
@@ -124,162 +91,13 @@ double luminance(const QColor& c) {
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
 }
 
-} // namespace
-
-namespace {
-
-// The cells of a table row, 14 : 9 : 11 : 11 and the consumption's 10 : 10, the figures
-// right-aligned.
-constexpr int kTableCells = 6;
-
-void tableCells(QWidget* row, const std::array<KvLabel*, kTableCells>& labels) {
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(14, 10, 14, 10);
-    line->setSpacing(8);
-    const int stretch[] = {14, 9, 11, 11, 10, 10};
-    for (int i = 0; i < kTableCells; ++i) {
-        labels[i]->setMinimumWidth(0);
-        labels[i]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        labels[i]->setElide(true);
-        if (i > 0)
-            labels[i]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        line->addWidget(labels[i], stretch[i]);
-    }
-}
-
-// "≈ 12": the whole days the usable stock lasts at the present pace, as the table shows them.
-QString approxDays(double daysLeft) {
-    return QStringLiteral("\u2248 ") + qs(fmtInt(static_cast<double>(wholeDaysLeft(daysLeft))));
-}
-
 // "≈ 12 days left", as the cards say it.
 QString daysLeftText(double daysLeft) {
     return approxDays(daysLeft) + (wholeDaysLeft(daysLeft) == 1 ? QStringLiteral(" day left")
                                                                 : QStringLiteral(" days left"));
 }
 
-// Where a tank's days left are counted from, for the tooltip of the figure.
-QString daysLeftTip(const Consumption& consumption) {
-    if (!consumption.daysLeft || !consumption.usableAt)
-        return {};
-    return QStringLiteral("Counted from the last dip, on ") + qs(fmtDate(*consumption.usableAt));
-}
-
-std::optional<double> massOf(const TankStock& s) {
-    return s.result && s.result->quantity ? std::optional(s.result->quantity->metricTons)
-                                          : std::nullopt;
-}
-
 } // namespace
-
-// The stock as a table, for sites of many tanks. Every store change refreshes the stock page;
-// while the site keeps the same tanks the rows stay and only their texts change, since making
-// forty rows of labels anew costs more than a frame.
-class StockTable : public KvCard {
-public:
-    explicit StockTable(std::function<void(const std::string&)> onTap)
-        : KvCard(0), onTap_(std::move(onTap)) {
-        setObjectName(QStringLiteral("stockTable"));
-        content()->setSpacing(0);
-        auto* head = new TableRow(&KvPalette::tableHead, 255, nullptr, 0, {});
-        head->setObjectName(QStringLiteral("tableHead"));
-        std::array<KvLabel*, kTableCells> heads{};
-        const char* titles[] = {"TANK", "DIP MM", "TOTAL MT", "USABLE MT", "MT/DAY", "DAYS LEFT"};
-        for (int i = 0; i < kTableCells; ++i) {
-            QFont font = monoFont(10);
-            font.setLetterSpacing(QFont::AbsoluteSpacing, 0.8);
-            heads[i] = label(QString::fromLatin1(titles[i]), font, &KvPalette::muted);
-        }
-        tableCells(head, heads);
-        addWidget(head);
-    }
-
-    // Whether the rows were made for exactly these tanks, in this order.
-    bool fits(const PlantStock& stock) const {
-        if (stock.stocks.size() != rows_.size())
-            return false;
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            if (rows_[i].tankId != stock.stocks[i].tank.id)
-                return false;
-        }
-        return true;
-    }
-
-    void setStock(const PlantStock& stock, const SiteConsumption& consumption) {
-        if (rows_.empty()) {
-            for (const TankStock& s : stock.stocks)
-                addRow(s.tank.id);
-            total_ = new TableRow(&KvPalette::fieldFill, 255, &KvPalette::ink, 2, {});
-            total_->setObjectName(QStringLiteral("tableTotal"));
-            totalMt_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalMt");
-            totalUsable_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableUsableMt");
-            totalRate_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalRate");
-            totalDays_ = label({}, monoFont(13, 600), &KvPalette::ink, "tableTotalDays");
-            tableCells(total_,
-                       {label(QStringLiteral("Total"), sansFont(14, 700)), label({}, monoFont(13)),
-                        totalMt_, totalUsable_, totalRate_, totalDays_});
-            addWidget(total_);
-        }
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const TankStock& s = stock.stocks[i];
-            Row& row = rows_[i];
-            row.widget->setFill(s.carriedForward ? &KvPalette::noticeBg : nullptr);
-            row.widget->setObjectName(s.carriedForward ? QStringLiteral("tableRowCarried")
-                                                       : QStringLiteral("tableRow"));
-            row.name->setText(qs(s.tank.name) +
-                              (s.carriedForward ? QStringLiteral(" *") : QString()));
-            row.dip->setText(qs(fmtNum(
-                s.reading ? std::optional(static_cast<double>(s.reading->dip)) : std::nullopt, 0)));
-            row.mass->setText(qs(fmtNum(massOf(s), 3)));
-            row.usable->setText(qs(fmtNum(s.result ? s.result->usableMt() : std::nullopt, 3)));
-            setConsumption(row.rate, row.days, consumption.tanks[i]);
-        }
-        totalMt_->setText(qs(fmtNum(stock.totalMt(), 3)));
-        totalUsable_->setText(qs(fmtNum(stock.usableMt(), 3)));
-        setConsumption(totalRate_, totalDays_, consumption.site);
-    }
-
-private:
-    struct Row {
-        std::string tankId;
-        TableRow* widget;
-        KvLabel* name;
-        KvLabel* dip;
-        KvLabel* mass;
-        KvLabel* usable;
-        KvLabel* rate;
-        KvLabel* days;
-    };
-
-    static void setConsumption(KvLabel* rate, KvLabel* days, const Consumption& consumption) {
-        rate->setText(qs(fmtNum(consumption.mtPerDay, 3)));
-        days->setText(consumption.daysLeft ? approxDays(*consumption.daysLeft) : noValue());
-        days->setToolTip(daysLeftTip(consumption));
-    }
-
-    void addRow(const std::string& tankId) {
-        Row row{
-            tankId,
-            new TableRow(nullptr, 90, &KvPalette::divider, 1, [this, tankId] { onTap_(tankId); }),
-            label({}, sansFont(14, 600), &KvPalette::ink, "rowName"),
-            label({}, monoFont(13, 500), &KvPalette::muted, "rowDip"),
-            label({}, monoFont(13, 600), &KvPalette::ink, "rowMass"),
-            label({}, monoFont(13, 500), &KvPalette::ink, "rowUsable"),
-            label({}, monoFont(13, 500), &KvPalette::muted, "rowRate"),
-            label({}, monoFont(13, 500), &KvPalette::muted, "rowDaysLeft")};
-        tableCells(row.widget, {row.name, row.dip, row.mass, row.usable, row.rate, row.days});
-        addWidget(row.widget);
-        rows_.push_back(row);
-    }
-
-    std::function<void(const std::string&)> onTap_;
-    std::vector<Row> rows_;
-    TableRow* total_ = nullptr;
-    KvLabel* totalMt_ = nullptr;
-    KvLabel* totalUsable_ = nullptr;
-    KvLabel* totalRate_ = nullptr;
-    KvLabel* totalDays_ = nullptr;
-};
 
 // The site's total, usable and dead stock and its pace. Kept from one refresh to the next like
 // the table: only its texts change.
