@@ -146,7 +146,7 @@ QString hex(const QColor& colour) {
 // controls paint themselves from kv(). Each kind of button has the theme's label style for its
 // kind: filled buttons (primary and tonal) 16 px bold, outlined ones 15 px bold, text buttons
 // 14 px semibold. Widgets opt into a variant through the dynamic property kvRole ("page",
-// "primary", "tonal", "secondary", "text", "segment", "divider"), a destructive outlined button
+// "primary", "tonal", "secondary", "text", "segment"), a destructive outlined button
 // into the error colour through kvTone "bad", and fields into the error border through kvError. Qt
 // draws borders in whole pixels: the 1.5-unit lines of the design are 2 pixels for outlined buttons
 // (they must read as outlined) and 1 pixel for fields, whose focused border of 2 pixels gives back
@@ -228,9 +228,6 @@ QPushButton[kvRole="segment"] {
 QPushButton[kvRole="segment"]:checked { background-color: @heroBg; color: @gold; }
 QCheckBox, QRadioButton { color: @ink; spacing: 8px; outline: none; }
 QCheckBox::indicator { width: 18px; height: 18px; }
-QFrame[kvRole="divider"] {
-    background-color: @divider; border: none; min-height: 1px; max-height: 1px;
-}
 QScrollArea { background-color: transparent; border: none; }
 QScrollBar:vertical { background-color: transparent; width: 10px; margin: 2px; }
 QScrollBar:horizontal { background-color: transparent; height: 10px; margin: 2px; }
