@@ -11,6 +11,7 @@
 #include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 namespace korvane {
 
@@ -77,6 +78,7 @@ void StockTableRow::setCellStyle(Column column, const QFont& font, KvRole role) 
     Cell& cell = cells_[column];
     cell.font = font;
     cell.role = role;
+    cell.shownWidth = -1;
     // A line's bounds as the text layout gives them, which a label's height follows: for some
     // fonts a pixel more than the metrics' height.
     cell.lineHeight = QFontMetrics(font)
@@ -92,6 +94,7 @@ void StockTableRow::setCell(Column column, const QString& text, const QString& t
         return;
     cell.text = text;
     cell.tip = tip;
+    cell.shownWidth = -1;
     describe();
     update(cellRect(column));
 }
@@ -120,30 +123,37 @@ QRect StockTableRow::cellRect(Column column) const {
     return {kMarginX + column * kSpacing + left, kMarginY, right - left, height() - 2 * kMarginY};
 }
 
-QString StockTableRow::shownText(Column column) const {
-    const Cell& cell = cells_[column];
-    return QFontMetrics(cell.font).elidedText(cell.text, Qt::ElideRight, cellRect(column).width());
+const QStaticText& StockTableRow::shownText(Column column) {
+    Cell& cell = cells_[column];
+    const int width = cellRect(column).width();
+    if (cell.shownWidth != width) {
+        cell.shown.setText(QFontMetrics(cell.font).elidedText(cell.text, Qt::ElideRight, width));
+        cell.shown.setTextFormat(Qt::PlainText);
+        cell.shown.prepare(QTransform(), cell.font);
+        cell.shownWidth = width;
+    }
+    return cell.shown;
 }
 
 QString StockTableRow::cellTip(Column column) const {
     const Cell& cell = cells_[column];
     if (!cell.tip.isEmpty())
         return cell.tip;
-    return shownText(column) != cell.text ? cell.text : QString();
+    const QString shown =
+        QFontMetrics(cell.font).elidedText(cell.text, Qt::ElideRight, cellRect(column).width());
+    return shown != cell.text ? cell.text : QString();
 }
 
 QSize StockTableRow::sizeHint() const {
+    // No width of its own: the cells take what the table gives the row.
     int line = 0;
-    int width = 2 * kMarginX + (kColumns - 1) * kSpacing;
-    for (const Cell& cell : cells_) {
+    for (const Cell& cell : cells_)
         line = std::max(line, cell.lineHeight);
-        width += QFontMetrics(cell.font).horizontalAdvance(cell.text);
-    }
-    return {width, line + 2 * kMarginY};
+    return {2 * kMarginX + (kColumns - 1) * kSpacing, line + 2 * kMarginY};
 }
 
 QSize StockTableRow::minimumSizeHint() const {
-    return {2 * kMarginX + (kColumns - 1) * kSpacing, sizeHint().height()};
+    return sizeHint();
 }
 
 bool StockTableRow::event(QEvent* event) {
@@ -182,12 +192,15 @@ void StockTableRow::paintEvent(QPaintEvent*) {
         const Cell& cell = cells_[column];
         if (cell.text.isEmpty())
             continue;
+        const QStaticText& shown = shownText(column);
+        const QRect area = cellRect(column);
+        const QSizeF size = shown.size();
+        // Vertically centred; the name to the left, the figures to the right.
+        const double x = c == 0 ? area.left() : area.right() + 1 - size.width();
+        const double y = area.top() + (area.height() - cell.lineHeight) / 2;
         painter.setFont(cell.font);
         painter.setPen(kv().*cell.role);
-        const Qt::Alignment across = c == 0 ? Qt::AlignLeft : Qt::AlignRight;
-        painter.drawText(cellRect(column),
-                         static_cast<int>(across | Qt::AlignVCenter) | Qt::TextSingleLine,
-                         shownText(column));
+        painter.drawStaticText(QPointF(x, y), shown);
     }
 }
 

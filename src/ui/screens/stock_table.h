@@ -4,6 +4,7 @@
 #include "ui/widgets/tappable_row.h"
 
 #include <QFont>
+#include <QStaticText>
 #include <array>
 #include <functional>
 #include <string>
@@ -57,8 +58,13 @@ private:
         QFont font;
         KvRole role = &KvPalette::ink;
         int lineHeight = 0; // of a line of text in the font, as a label has it
+        // The text as last painted, cut to `shownWidth` and laid out once for every paint
+        // until the text, the font or the width changes.
+        QStaticText shown;
+        int shownWidth = -1;
     };
-    QString shownText(Column column) const;
+    // The cell's text cut to its width, laid out.
+    const QStaticText& shownText(Column column);
     void describe();
 
     std::array<Cell, kColumns> cells_;
