@@ -245,14 +245,16 @@ void StockScreen::placeNewDip() {
 
 void StockScreen::refresh() {
     const AppStore& store = notifier_.store();
-    // The total and the table are kept for the next refresh (they update in place); everything
-    // else is made anew.
-    if (total_)
-        contentLayout_->removeWidget(total_);
-    if (table_)
-        contentLayout_->removeWidget(table_);
-    if (trendCard_)
-        contentLayout_->removeWidget(trendCard_);
+    // The total, the trend, the tank count, the table and the note are kept for the next
+    // refresh (they update in place); everything else is made anew.
+    for (QWidget* kept :
+         {static_cast<QWidget*>(total_), static_cast<QWidget*>(trendCard_), countRow_,
+          static_cast<QWidget*>(table_), static_cast<QWidget*>(carriedNote_)}) {
+        if (kept)
+            contentLayout_->removeWidget(kept);
+    }
+    if (carriedNote_)
+        carriedNote_->hide();
     while (QLayoutItem* item = contentLayout_->takeAt(0)) {
         // Deleted at once, so that no stale part can be found; nothing inside the content
         // changes the store, so this never runs from one of its own handlers.
@@ -264,6 +266,7 @@ void StockScreen::refresh() {
         dropTotal();
         dropTable();
         dropTrend();
+        dropCountAndNote();
         header()->setEyebrow({});
         chip_->hide();
         newDip_->hide();
@@ -283,6 +286,7 @@ void StockScreen::refresh() {
         dropTotal();
         dropTable();
         dropTrend();
+        dropCountAndNote();
         contentLayout_->addWidget(emptyCard(
             QStringLiteral("noTanksCard"), QStringLiteral("No tanks yet"),
             QStringLiteral("Add a tank and upload its calibration chart. Then take a dip to see "
@@ -296,22 +300,7 @@ void StockScreen::refresh() {
     contentLayout_->addWidget(totalCard(stock, consumption.site));
     contentLayout_->addWidget(trendCard());
 
-    auto* countRow = new QWidget;
-    auto* row = new QHBoxLayout(countRow);
-    row->setContentsMargins(0, 0, 0, 0);
-    auto* count =
-        new SectionLabel(QString::number(tanks.size()) +
-                         (tanks.size() == 1 ? QStringLiteral(" tank") : QStringLiteral(" tanks")));
-    count->setObjectName(QStringLiteral("tankCount"));
-    row->addWidget(count, 1, Qt::AlignVCenter);
-    auto* manage = new KvButton(KvButton::Kind::Text, QStringLiteral("Manage tanks"));
-    manage->setObjectName(QStringLiteral("manageTanksButton"));
-    manage->setTrailingIcon(QStringLiteral("chevron_right"));
-    manage->setAutoDefault(false);
-    connect(manage, &QPushButton::clicked, this,
-            [this] { openPage(this, new TanksScreen(notifier_)); });
-    row->addWidget(manage);
-    contentLayout_->addWidget(countRow);
+    contentLayout_->addWidget(countRow(tanks.size()));
 
     QWidget* tankList = nullptr;
     if (tanks.size() > 6) {
@@ -326,11 +315,13 @@ void StockScreen::refresh() {
     for (const TankStock& s : stock.stocks)
         carried = carried || s.carriedForward;
     if (carried) {
-        auto* note = label(QStringLiteral("* Carried forward — no dip on ") + qs(fmtDate(day_)) +
-                               QStringLiteral("; last reading shown."),
-                           sansFont(12), &KvPalette::muted, "carriedNote");
-        note->setWordWrap(true);
-        contentLayout_->addWidget(note);
+        if (!carriedNote_) {
+            carriedNote_ = label({}, sansFont(12), &KvPalette::muted, "carriedNote");
+            carriedNote_->setWordWrap(true);
+        }
+        carriedNote_->setText(QStringLiteral("* Carried forward — no dip on ") + qs(fmtDate(day_)) +
+                              QStringLiteral("; last reading shown."));
+        contentLayout_->addWidget(carriedNote_);
     }
     for (int i = 0; i < contentLayout_->count(); ++i)
         contentLayout_->itemAt(i)->widget()->show();
@@ -344,7 +335,7 @@ void StockScreen::refresh() {
     for (int i = 0; i < 4; ++i)
         follow(trend_->rangeChoice()->segment(i));
     follow(trend_->canvas());
-    follow(manage);
+    follow(manageTanks_);
     for (QWidget* w : tankList->findChildren<QWidget*>()) {
         if (w->focusPolicy() & Qt::TabFocus)
             follow(w);
@@ -378,6 +369,37 @@ QWidget* StockScreen::totalCard(const PlantStock& stock, const Consumption& site
         total_ = new TotalCard;
     total_->setFigures(stock, site);
     return total_;
+}
+
+QWidget* StockScreen::countRow(std::size_t tanks) {
+    if (!countRow_) {
+        countRow_ = new QWidget;
+        auto* row = new QHBoxLayout(countRow_);
+        row->setContentsMargins(0, 0, 0, 0);
+        tankCount_ = new SectionLabel({});
+        tankCount_->setObjectName(QStringLiteral("tankCount"));
+        row->addWidget(tankCount_, 1, Qt::AlignVCenter);
+        manageTanks_ = new KvButton(KvButton::Kind::Text, QStringLiteral("Manage tanks"));
+        manageTanks_->setObjectName(QStringLiteral("manageTanksButton"));
+        manageTanks_->setTrailingIcon(QStringLiteral("chevron_right"));
+        manageTanks_->setAutoDefault(false);
+        connect(manageTanks_, &QPushButton::clicked, this,
+                [this] { openPage(this, new TanksScreen(notifier_)); });
+        row->addWidget(manageTanks_);
+    }
+    tankCount_->setText(
+        (QString::number(tanks) + (tanks == 1 ? QStringLiteral(" tank") : QStringLiteral(" tanks")))
+            .toUpper());
+    return countRow_;
+}
+
+void StockScreen::dropCountAndNote() {
+    delete countRow_;
+    countRow_ = nullptr;
+    tankCount_ = nullptr;
+    manageTanks_ = nullptr;
+    delete carriedNote_;
+    carriedNote_ = nullptr;
 }
 
 void StockScreen::dropTotal() {

@@ -17,7 +17,9 @@ struct PlantStock;
 struct TankStock;
 class StoreNotifier;
 class TrendPlot;
+class KvButton;
 class KvCard;
+class KvLabel;
 
 // The floating "New dip" button: filled with the primary colour, its add icon in the fixed gold
 // on a light palette and in onPrimary on a dark one.
@@ -62,6 +64,9 @@ private:
     QWidget* cardGrid(const PlantStock& stock, const SiteConsumption& consumption);
     QWidget* tankCard(const TankStock& stock, const Consumption& consumption);
     QWidget* stockTable(const PlantStock& stock, const SiteConsumption& consumption);
+    // "40 TANKS" and the way to manage them.
+    QWidget* countRow(std::size_t tanks);
+    void dropCountAndNote();
     void placeNewDip();
     void dropTotal();
     void dropTable();
@@ -81,6 +86,10 @@ private:
     NewDipButton* newDip_;
     TotalCard* total_ = nullptr;
     StockTable* table_ = nullptr;
+    QWidget* countRow_ = nullptr;
+    KvLabel* tankCount_ = nullptr;
+    KvButton* manageTanks_ = nullptr;
+    KvLabel* carriedNote_ = nullptr;
     // The site's trend, kept from one refresh to the next: its series is computed again only
     // when the data changed, not when the day shown does, and then in steps short enough that
     // the window goes on answering; only the tanks that changed are worked out again. The plot
