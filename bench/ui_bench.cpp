@@ -29,6 +29,12 @@ namespace {
 
 using namespace korvane;
 
+// The layouts that a change asked for, settled as the event loop would before it paints: a page
+// painted before would show its new parts on top of one another, at less cost.
+void settleLayouts() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 void CalculatorKeystrokeToRepaint(benchmark::State& state) {
     auto store = AppStore::open(std::make_unique<MemoryBackend>());
     StoreNotifier notifier(*store);
@@ -120,6 +126,7 @@ void StockRefresh40Tanks(benchmark::State& state) {
     QCoreApplication::processEvents();
     for (auto _ : state) {
         screen->refresh();
+        settleLayouts();
         stack.repaint();
     }
     state.counters["tanks"] = static_cast<double>(store.activeTanks().size());
@@ -160,6 +167,7 @@ void StockRefreshAfterDip40Tanks(benchmark::State& state) {
         const TrendSeries before = screen->trendPlot()->series();
         state.ResumeTiming();
         emit notifier.changed();
+        settleLayouts();
         stack.repaint();
         state.PauseTiming();
         QElapsedTimer clock;
@@ -193,6 +201,7 @@ void StockFirstBuild40Tanks(benchmark::State& state) {
         screen->setDay(day);
         stack.push(screen);
         stack.show();
+        settleLayouts();
         stack.repaint();
     }
 }

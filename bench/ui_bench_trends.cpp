@@ -78,6 +78,9 @@ void StockFirstShowWithTrend(benchmark::State& state) {
         auto* screen = new StockScreen(notifier);
         stack.push(screen);
         stack.show();
+        // The layouts settle before the first frame, as the event loop would have them: a
+        // frame painted before would show the page's parts on top of one another.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         stack.repaint();
         figures += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         double longest = 0;
