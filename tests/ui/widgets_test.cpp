@@ -236,6 +236,24 @@ TEST(Controls, PaintFromThePaletteShowing) {
     }
 }
 
+// A long card painted in part, as a scrolled page paints it, shows the same pixels there as the
+// whole card painted at once: at its top corners, in its middle and at its bottom corners.
+TEST(Controls, ALongCardPaintedInPartShowsTheSamePixels) {
+    KvCard card;
+    card.resize(300, 2000);
+    QImage whole(card.size(), QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::transparent);
+    card.render(&whole);
+    for (const QRect part : {QRect(0, 0, 300, 40), QRect(0, 900, 300, 150), QRect(0, 13, 300, 1),
+                             QRect(0, 1950, 300, 50)}) {
+        SCOPED_TRACE(part.y());
+        QImage painted(card.size(), QImage::Format_ARGB32_Premultiplied);
+        painted.fill(Qt::transparent);
+        card.render(&painted, part.topLeft(), QRegion(part));
+        EXPECT_EQ(painted.copy(part), whole.copy(part));
+    }
+}
+
 TEST(Controls, PillColoursByKind) {
     struct Case {
         bool warn, inverse;

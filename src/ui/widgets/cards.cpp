@@ -7,9 +7,11 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace korvane {
 
@@ -53,10 +55,17 @@ QColor KvCard::borderColor() const {
     return kv().*border_;
 }
 
-void KvCard::paintEvent(QPaintEvent*) {
+void KvCard::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    // Of a card taller than what is painted (a long table), only the outline's stretch around
+    // it: the same pixels show, and a path as tall as the table takes a good part of a frame to
+    // fill and stroke though most of it is clipped away. Its cut ends, corners and all, lie
+    // outside the painted part.
+    QRectF r = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const double beyond = kCardRadius + 2;
+    r.setTop(std::max(r.top(), event->rect().top() - beyond));
+    r.setBottom(std::min(r.bottom(), event->rect().bottom() + 1 + beyond));
     painter.setPen(QPen(borderColor(), 1));
     painter.setBrush(fillColor());
     painter.drawRoundedRect(r, kCardRadius, kCardRadius);
