@@ -1,7 +1,7 @@
 #include "data/reading_times.h"
 
 #include <algorithm>
-#include <numeric>
+#include <utility>
 
 namespace korvane {
 
@@ -14,13 +14,34 @@ ReadingTimes::ReadingTimes(std::span<const Reading> readings) {
     }
     if (std::is_sorted(times_.begin(), times_.end()))
         return;
+    // Put in order with their places, which keeps equal times in the order entered. A list is
+    // mostly in order with a few readings entered late: those are taken out, sorted and merged
+    // back in, instead of sorting the whole list again.
+    using Entry = std::pair<std::int64_t, std::uint32_t>;
+    std::vector<Entry> order;
+    std::vector<Entry> late;
+    order.reserve(readings.size());
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+        const Entry entry{times_[i], static_cast<std::uint32_t>(i)};
+        if (order.empty() || entry.first >= order.back().first)
+            order.push_back(entry);
+        else
+            late.push_back(entry);
+    }
+    if (late.size() > readings.size() / 8) {
+        order.insert(order.end(), late.begin(), late.end());
+        std::sort(order.begin(), order.end());
+    } else {
+        std::sort(late.begin(), late.end());
+        const auto middle = static_cast<std::ptrdiff_t>(order.size());
+        order.insert(order.end(), late.begin(), late.end());
+        std::inplace_merge(order.begin(), order.begin() + middle, order.end());
+    }
     positions_.resize(readings.size());
-    std::iota(positions_.begin(), positions_.end(), std::uint32_t{0});
-    // Stable, so that of equal times the one entered first comes first.
-    std::stable_sort(positions_.begin(), positions_.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return times_[a] < times_[b]; });
-    for (std::size_t k = 0; k < readings.size(); ++k)
-        times_[k] = readings[positions_[k]].at.micros();
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        times_[k] = order[k].first;
+        positions_[k] = order[k].second;
+    }
 }
 
 std::size_t ReadingTimes::countUpTo(std::int64_t at) const {

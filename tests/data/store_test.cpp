@@ -132,9 +132,12 @@ TEST(AppStore, LatestReadingOfReadingsEnteredOutOfOrder) {
     f.store->savePlant(plant("p1"));
     f.store->saveTank(tank("t1", "p1", "T1"));
     const auto at = [](int day, int hour) { return DateTime::local(2024, 3, day, hour); };
-    for (const auto& [id, time] : std::vector<std::pair<std::string, DateTime>>{
-             {"d5", at(5, 8)}, {"d3a", at(3, 8)}, {"d7", at(7, 8)}, {"d3b", at(3, 8)},
-             {"d1", at(1, 8)}, {"d5b", at(5, 8)}})
+    for (const auto& [id, time] : std::vector<std::pair<std::string, DateTime>>{{"d5", at(5, 8)},
+                                                                                {"d3a", at(3, 8)},
+                                                                                {"d7", at(7, 8)},
+                                                                                {"d3b", at(3, 8)},
+                                                                                {"d1", at(1, 8)},
+                                                                                {"d5b", at(5, 8)}})
         f.store->addReading(reading(id, "t1", time));
     struct Case {
         int day;
@@ -148,6 +151,17 @@ TEST(AppStore, LatestReadingOfReadingsEnteredOutOfOrder) {
         const Reading* found = f.store->latestReading("t1", at(c.day, c.hour));
         EXPECT_EQ(found ? found->id : "none", c.id) << "day " << c.day << " hour " << c.hour;
     }
+    // A long list in order with two readings entered late, one at a time already taken.
+    f.store->saveTank(tank("t2", "p1", "T2"));
+    for (int day = 1; day <= 20; ++day)
+        f.store->addReading(reading("in" + std::to_string(day), "t2", at(day, 8)));
+    f.store->addReading(reading("late5", "t2", at(5, 8)));
+    f.store->addReading(reading("late3", "t2", at(3, 12)));
+    EXPECT_EQ(f.store->latestReading("t2", at(5, 9))->id, "in5");
+    EXPECT_EQ(f.store->latestReading("t2", at(4, 0))->id, "late3");
+    EXPECT_EQ(f.store->latestReading("t2", at(3, 11))->id, "in3");
+    EXPECT_EQ(f.store->latestReading("t2")->id, "in20");
+
     // A correction that moves the latest reading before the others.
     Reading moved = *f.store->readingById("t1", "d7");
     moved.at = at(2, 8);
