@@ -25,7 +25,8 @@ struct ReceiptSpan {
 std::vector<ReceiptSpan> receiptSpans(std::span<const Reading> readings,
                                       std::span<const std::uint32_t> tagged,
                                       std::span<const Receipt* const> receipts) {
-    // The readings of the tank's receipts, looked up by id in one pass over the readings.
+    // The readings of the tank's receipts, looked up by id; `tagged` are the list positions of
+    // the readings with a tag.
     std::unordered_map<std::string_view, std::int64_t> times;
     for (const Receipt* receipt : receipts) {
         times.emplace(receipt->before, INT64_MIN);
@@ -63,20 +64,22 @@ std::vector<ReceiptSpan> receiptSpans(std::span<const Reading> readings,
     return spans;
 }
 
-// A tank's readings by time; of equal times in the order entered, or that order reversed.
-// Sorting their times with their places is cheaper than sorting the readings themselves.
-std::vector<const Reading*> inTimeOrder(std::span<const Reading> readings, bool firstEnteredLast) {
-    std::vector<std::pair<std::int64_t, std::ptrdiff_t>> order;
-    order.reserve(readings.size());
-    for (std::size_t i = 0; i < readings.size(); ++i) {
-        const auto place = static_cast<std::ptrdiff_t>(i);
-        order.emplace_back(readings[i].at.micros(), firstEnteredLast ? -place : place);
-    }
-    std::sort(order.begin(), order.end());
+// A tank's readings by time, as the store's index has them; of equal times in the order
+// entered, or that order reversed.
+std::vector<const Reading*> inTimeOrder(const AppStore& store, const std::string& tankId,
+                                        bool firstEnteredLast) {
+    const std::span<const Reading> readings = store.readingsAsEntered(tankId);
+    const ReadingTimes& times = store.readingTimes(tankId);
     std::vector<const Reading*> sorted;
-    sorted.reserve(order.size());
-    for (const auto& [at, place] : order)
-        sorted.push_back(&readings[static_cast<std::size_t>(place < 0 ? -place : place)]);
+    sorted.reserve(times.size());
+    for (std::size_t k = 0; k < times.size();) {
+        std::size_t end = k + 1;
+        while (end < times.size() && times.time(end) == times.time(k))
+            ++end;
+        for (std::size_t j = k; j < end; ++j)
+            sorted.push_back(&readings[times.position(firstEnteredLast ? k + end - 1 - j : j)]);
+        k = end;
+    }
     return sorted;
 }
 
@@ -239,7 +242,7 @@ SiteSeriesCache::TankReadings SiteSeriesCache::readingsOf(const AppStore& store,
     TankReadings kept;
     kept.revision = store.tankRevision(tank.id);
     const std::vector<const Reading*> readings =
-        inTimeOrder(store.readingsAsEntered(tank.id), /*firstEnteredLast=*/true);
+        inTimeOrder(store, tank.id, /*firstEnteredLast=*/true);
     kept.at.reserve(readings.size());
     kept.mass.reserve(readings.size());
     kept.usable.reserve(readings.size());
@@ -358,7 +361,7 @@ TrendSeries tankSeries(const AppStore& store, const std::string& tankId, Density
     if (!tank)
         return series;
     const std::vector<const Reading*> readings =
-        inTimeOrder(store.readingsAsEntered(tankId), /*firstEnteredLast=*/false);
+        inTimeOrder(store, tankId, /*firstEnteredLast=*/false);
     series.points.reserve(readings.size());
     DensityMemo ownMemo;
     DensityMemo& results = memo ? *memo : ownMemo;
