@@ -25,15 +25,16 @@
 #include <QTest>
 #include <benchmark/benchmark.h>
 
-namespace {
-
-using namespace korvane;
-
 // The layouts that a change asked for, settled as the event loop would before it paints: a page
-// painted before would show its new parts on top of one another, at less cost.
+// painted before would show its new parts on top of one another, at less cost. (ui_bench_trends.cpp
+// uses it too.)
 void settleLayouts() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
 }
+
+namespace {
+
+using namespace korvane;
 
 void CalculatorKeystrokeToRepaint(benchmark::State& state) {
     auto store = AppStore::open(std::make_unique<MemoryBackend>());

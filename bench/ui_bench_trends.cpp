@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 
+void settleLayouts(); // ui_bench.cpp
+
 namespace {
 
 using namespace korvane;
@@ -78,9 +80,7 @@ void StockFirstShowWithTrend(benchmark::State& state) {
         auto* screen = new StockScreen(notifier);
         stack.push(screen);
         stack.show();
-        // The layouts settle before the first frame, as the event loop would have them: a
-        // frame painted before would show the page's parts on top of one another.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        settleLayouts();
         stack.repaint();
         figures += static_cast<double>(clock.nsecsElapsed()) / 1e6;
         double longest = 0;
